@@ -1,0 +1,9 @@
+# Fails when any C++ file of the project differs from the project's style.
+file(GLOB_RECURSE files
+  ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
+list(FILTER files EXCLUDE REGEX "/build[^/]*/")
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files}
+  RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Files differ from .clang-format:\n${errors}")
+endif()

@@ -1,0 +1,166 @@
+#include "foundation/app_paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/product_edition.h"
+#include "foundation/project_paths.h"
+
+namespace velmora::app_paths {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct State {
+  std::mutex lock;
+  std::optional<fs::path> root, config, dev_data;
+  std::optional<bool> development;
+  std::optional<fs::path> generation;  // kept after the first success
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+fs::path executable_folder() {
+  std::error_code ec;
+  fs::path exe = fs::canonical("/proc/self/exe", ec);
+  return ec ? fs::current_path() : exe.parent_path();
+}
+
+fs::path home() {
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  if (passwd* pw = ::getpwuid(::getuid())) return pw->pw_dir;
+  return fs::current_path();
+}
+
+bool read_development() {
+  // A packaged build never enters developer mode, whatever the environment holds.
+  if (VELMORA_PACKAGED) return false;
+  const char* flag = std::getenv("VELMORA_DEV");
+  return flag != nullptr && std::string(flag) == "1";
+}
+
+bool is_regular(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+fs::path root() {
+  State& s = state();
+  std::lock_guard guard(s.lock);
+  if (!s.root) s.root = executable_folder();
+  return *s.root;
+}
+
+bool development() {
+  State& s = state();
+  std::lock_guard guard(s.lock);
+  if (!s.development) s.development = read_development();
+  return *s.development;
+}
+
+std::string config_name(const std::string& role, bool dev) {
+  if (!role.empty()) return "velmora-" + role + (dev ? "-development" : "");
+  return dev ? "velmora-development" : "velmora";
+}
+
+fs::path config() {
+  bool dev = development();
+  State& s = state();
+  std::lock_guard guard(s.lock);
+  if (!s.config) s.config = home() / ".config" / config_name(product_edition::ROLE, dev);
+  return *s.config;
+}
+
+fs::path dev_data() {
+  State& s = state();
+  {
+    std::lock_guard guard(s.lock);
+    if (s.dev_data) return *s.dev_data;
+  }
+  return project_paths::paths().developer_data;
+}
+
+fs::path build_dir() { return project_paths::paths().build_dir; }
+
+std::string development_env(const char* name) {
+  if (!development()) return {};
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+fs::path development_dictionary_generation() {
+  State& s = state();
+  {
+    std::lock_guard guard(s.lock);
+    if (s.generation) return *s.generation;
+  }
+  fs::path data = dev_data();
+  fs::path selection = data / "active-vocabulary.json";
+  std::error_code ec;
+  if (!fs::exists(selection, ec)) return data;
+  if (fs::file_size(selection, ec) > 4096) throw ValueError("개발 사전 선택 파일을 확인하세요.");
+  std::ifstream in(selection, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  json::ReadOptions options;
+  options.maximum = 4096;
+  options.reject_duplicates = false;
+  Json document = json::parse(buffer.str(), options);
+  static const std::regex pattern("vocab-[0-9]{8}-[0-9]{6}-[a-f0-9]{6}");
+  const Json* generation = nullptr;
+  if (document.is_object() && document.contains("generation")) generation = &document["generation"];
+  if (!generation || !generation->is_string() ||
+      !std::regex_match(generation->get_ref<const std::string&>(), pattern))
+    throw ValueError("개발 사전 이름을 확인하세요.");
+  fs::path base = fs::weakly_canonical(fs::absolute(data / "vocabulary-generations"));
+  fs::path folder = fs::weakly_canonical(base / generation->get<std::string>());
+  if (folder.parent_path() != base || !is_regular(folder / "physician.sqlite3") ||
+      !is_regular(folder / "pharmacy.sqlite3") || !is_regular(folder / "report.json"))
+    throw ValueError("준비된 개발 사전을 찾을 수 없습니다.");
+  std::lock_guard guard(s.lock);
+  s.generation = folder;
+  return folder;
+}
+
+fs::path dictionary_path(const std::string& kind, const fs::path& original) {
+  if (!development()) return original;
+  if (kind != "physician" && kind != "pharmacy") throw ValueError("Unknown dictionary kind");
+  fs::path path = development_dictionary_generation() / (kind + ".sqlite3");
+  std::error_code ec;
+  if (fs::exists(path, ec)) return path;
+  throw FileNotFoundError("개발 자료를 먼저 준비하세요: developer_data");
+}
+
+void set_config_for_testing(const fs::path& config) {
+  std::lock_guard guard(state().lock);
+  state().config = config;
+}
+
+void set_root_for_testing(const fs::path& root) {
+  std::lock_guard guard(state().lock);
+  state().root = root;
+}
+
+void set_development_for_testing(bool development, const fs::path& dev_data) {
+  std::lock_guard guard(state().lock);
+  state().development = development;
+  state().generation.reset();
+  if (dev_data.empty()) state().dev_data.reset();
+  else state().dev_data = dev_data;
+}
+
+}  // namespace velmora::app_paths

@@ -1,0 +1,299 @@
+#include "foundation/json.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/text.h"
+
+namespace velmora::json {
+namespace {
+
+const char* const kTooLarge = "파일 크기가 허용 범위를 넘었습니다.";
+
+// Builds ordered records while refusing repeated member names and deep nesting.
+class StrictBuilder : public nlohmann::json_sax<Json> {
+ public:
+  explicit StrictBuilder(const ReadOptions& options) : options_(options) {}
+
+  bool null() override { return put(Json(nullptr)); }
+  bool boolean(bool v) override { return put(Json(v)); }
+  bool number_integer(number_integer_t v) override { return put(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
+  bool string(string_t& v) override { return put(Json(std::move(v))); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& name) override {
+    Frame& frame = stack_.back();
+    if (options_.reject_duplicates && !frame.names.insert(name).second) {
+      error_ = "Duplicate JSON field";
+      return false;
+    }
+    frame.key = std::move(name);
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    if (error_.empty()) error_ = ex.what();
+    return false;
+  }
+
+  Json result() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    Json value;
+    std::string key;
+    std::set<std::string> names;
+  };
+
+  bool put(Json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return true;
+    }
+    Frame& frame = stack_.back();
+    if (frame.value.is_object()) {
+      // Without the duplicate test, the later member wins (as most readers do).
+      frame.value[frame.key] = std::move(value);
+    } else {
+      frame.value.push_back(std::move(value));
+    }
+    return true;
+  }
+  bool open(Json value) {
+    if (static_cast<int>(stack_.size()) >= options_.max_depth) {
+      error_ = "JSON nesting is too deep";
+      return false;
+    }
+    stack_.push_back(Frame{std::move(value), {}, {}});
+    return true;
+  }
+  bool close() {
+    Json value = std::move(stack_.back().value);
+    stack_.pop_back();
+    return put(std::move(value));
+  }
+
+  const ReadOptions& options_;
+  std::vector<Frame> stack_;
+  Json root_;
+  std::string error_;
+};
+
+std::string convert(std::string_view raw, const char* encoding) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* from = ucnv_open(encoding, &status);
+  if (U_FAILURE(status)) throw ValueError(std::string("unknown encoding ") + encoding);
+  ucnv_setToUCallBack(from, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::u16string units(raw.size() + 2, u'\0');
+  int32_t n = ucnv_toUChars(from, units.data(), static_cast<int32_t>(units.size()), raw.data(),
+                            static_cast<int32_t>(raw.size()), &status);
+  ucnv_close(from);
+  if (U_FAILURE(status))
+    throw ValueError(std::string("'") + encoding + "' codec can't decode the text");
+  units.resize(static_cast<std::size_t>(n));
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      throw ValueError(std::string("'") + encoding + "' codec can't decode a lone surrogate");
+    }
+    out += text::from_code_point(c);
+  }
+  return out;
+}
+
+bool starts(std::string_view raw, std::string_view prefix) {
+  return raw.substr(0, prefix.size()) == prefix;
+}
+
+void append_escaped(std::string& out, std::string_view s, bool ensure_ascii) {
+  static const char* hex = "0123456789abcdef";
+  auto unit = [&](unsigned v) {
+    out += "\\u";
+    out += hex[(v >> 12) & 15];
+    out += hex[(v >> 8) & 15];
+    out += hex[(v >> 4) & 15];
+    out += hex[v & 15];
+  };
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      switch (b) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          if (b < 0x20 || (ensure_ascii && b == 0x7F)) unit(b);
+          else out += static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
+    std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    std::string_view piece = s.substr(i, len);
+    if (!ensure_ascii) {
+      out += piece;
+    } else {
+      std::u32string cps = text::to_u32(piece);
+      for (char32_t c : cps) {
+        if (c >= 0x10000) {
+          c -= 0x10000;
+          unit(0xD800 + (c >> 10));
+          unit(0xDC00 + (c & 0x3FF));
+        } else {
+          unit(c);
+        }
+      }
+    }
+    i += len;
+  }
+  out += '"';
+}
+
+void write(std::string& out, const Json& v, const DumpOptions& o, int level) {
+  auto newline = [&](int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth * o.indent), ' ');
+  };
+  const std::string& item_sep = o.indent >= 0 ? std::string(",") : o.item_separator;
+  switch (v.type()) {
+    case Json::value_t::object: {
+      if (v.empty()) {
+        out += "{}";
+        return;
+      }
+      std::vector<const Json::object_t::value_type*> members;
+      for (const auto& member : v.get_ref<const Json::object_t&>()) members.push_back(&member);
+      if (o.sort_keys)
+        std::sort(members.begin(), members.end(),
+                  [](auto* a, auto* b) { return a->first < b->first; });
+      out += '{';
+      bool first = true;
+      for (auto* m : members) {
+        if (!first) out += item_sep;
+        first = false;
+        if (o.indent >= 0) newline(level + 1);
+        append_escaped(out, m->first, o.ensure_ascii);
+        out += o.key_separator;
+        write(out, m->second, o, level + 1);
+      }
+      if (o.indent >= 0) newline(level);
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      if (v.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const auto& item : v) {
+        if (!first) out += item_sep;
+        first = false;
+        if (o.indent >= 0) newline(level + 1);
+        write(out, item, o, level + 1);
+      }
+      if (o.indent >= 0) newline(level);
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      append_escaped(out, v.get_ref<const std::string&>(), o.ensure_ascii);
+      return;
+    case Json::value_t::number_float: {
+      double d = v.get<double>();
+      if (std::isnan(d)) out += "NaN";
+      else if (std::isinf(d)) out += d > 0 ? "Infinity" : "-Infinity";
+      else out += v.dump();  // shortest round-trip with a decimal point
+      return;
+    }
+    default:
+      out += v.dump();
+  }
+}
+
+}  // namespace
+
+std::string decode_text(std::string_view raw) {
+  if (starts(raw, "\x00\x00\xFE\xFF") || starts(raw, std::string_view("\xFF\xFE\x00\x00", 4)))
+    return convert(raw, "UTF-32");
+  if (starts(raw, "\xFE\xFF") || starts(raw, "\xFF\xFE")) return convert(raw, "UTF-16");
+  if (starts(raw, "\xEF\xBB\xBF")) raw.remove_prefix(3);
+  else if (raw.size() >= 4) {
+    if (raw[0] == 0) return convert(raw, raw[1] ? "UTF-16BE" : "UTF-32BE");
+    if (raw[1] == 0) return convert(raw, (raw[2] || raw[3]) ? "UTF-16LE" : "UTF-32LE");
+  } else if (raw.size() == 2) {
+    if (raw[0] == 0) return convert(raw, "UTF-16BE");
+    if (raw[1] == 0) return convert(raw, "UTF-16LE");
+  }
+  if (!text::valid_utf8(raw)) throw ValueError("'utf-8' codec can't decode the text");
+  return std::string(raw);
+}
+
+Json parse(std::string_view raw, const ReadOptions& options) {
+  if (raw.size() > options.maximum) throw ValueError(kTooLarge);
+  std::string decoded;
+  std::string_view body = raw;
+  if (options.detect_encoding) {
+    decoded = decode_text(raw);
+    body = decoded;
+  }
+  StrictBuilder builder(options);
+  bool ok = Json::sax_parse(body.begin(), body.end(), &builder, nlohmann::detail::input_format_t::json,
+                            true, false);
+  if (!ok) throw ValueError(builder.error().empty() ? "Invalid JSON" : builder.error());
+  return builder.result();
+}
+
+std::string dump(const Json& value, const DumpOptions& options) {
+  std::string out;
+  write(out, value, options, 0);
+  return out;
+}
+
+std::string dump_indented(const Json& value) {
+  return dump(value, DumpOptions{2, ",", ": ", false, false});
+}
+std::string dump_compact(const Json& value) {
+  return dump(value, DumpOptions{-1, ", ", ": ", false, false});
+}
+std::string dump_ascii(const Json& value) {
+  return dump(value, DumpOptions{-1, ", ", ": ", true, false});
+}
+std::string dump_canonical(const Json& value) {
+  return dump(value, DumpOptions{-1, ",", ":", false, true});
+}
+
+bool is_integer(const Json& value) { return value.is_number_integer(); }
+
+bool number_equals(const Json& value, double number) {
+  if (value.is_number_integer() || value.is_number_unsigned() || value.is_number_float())
+    return value.get<double>() == number;
+  return false;
+}
+
+}  // namespace velmora::json
