@@ -1,0 +1,150 @@
+#include "windows/desktop/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace velmora::desktop_win32 {
+namespace {
+
+struct GeometryCase {
+  const char* name;
+  Point position;
+  Rect caret;
+  Rect work;
+  int width;
+  int height;
+  int gap;
+  std::optional<Placement> expected;
+};
+
+constexpr Rect kWork{0, 0, 1920, 1040};
+
+TEST(InlinePopupGeometry, WorkedExamples) {
+  const GeometryCase cases[] = {
+      {"below the caret",
+       {500, 300},
+       {500, 300, 501, 318},
+       kWork,
+       420,
+       300,
+       8,
+       Placement{500, 326, 420, 300}},
+      {"pushed left at the right edge",
+       {1800, 300},
+       {500, 300, 501, 318},
+       kWork,
+       420,
+       300,
+       8,
+       Placement{1500, 326, 420, 300}},
+      {"never past the left edge",
+       {-50, 300},
+       {500, 300, 501, 318},
+       kWork,
+       420,
+       300,
+       8,
+       Placement{0, 326, 420, 300}},
+      {"above when it only fits there",
+       {500, 900},
+       {500, 900, 501, 918},
+       kWork,
+       420,
+       300,
+       8,
+       Placement{500, 592, 420, 300}},
+      {"tall popup above",
+       {500, 700},
+       {500, 700, 501, 718},
+       kWork,
+       420,
+       400,
+       8,
+       Placement{500, 292, 420, 400}},
+      {"narrow work area",
+       {500, 300},
+       {500, 300, 501, 318},
+       {0, 0, 300, 1040},
+       420,
+       300,
+       8,
+       Placement{0, 326, 300, 300}},
+      {"neither fits: larger side below",
+       {500, 100},
+       {500, 100, 501, 116},
+       {0, 0, 1920, 232},
+       420,
+       300,
+       8,
+       Placement{500, 124, 420, 108}},
+      {"too little room",
+       {500, 90},
+       {500, 90, 501, 108},
+       {0, 0, 1920, 200},
+       420,
+       300,
+       8,
+       std::nullopt},
+      {"negative gap counts as zero",
+       {500, 300},
+       {500, 300, 501, 318},
+       kWork,
+       420,
+       300,
+       -5,
+       Placement{500, 318, 420, 300}},
+      {"caret without height", {500, 100}, {500, 100, 501, 100}, kWork, 420, 300, 8, std::nullopt},
+      {"caret below the work area",
+       {500, 1100},
+       {500, 1100, 501, 1118},
+       kWork,
+       420,
+       300,
+       8,
+       std::nullopt},
+      {"caret above the work area",
+       {500, 100},
+       {500, 100, 501, 118},
+       {0, 200, 1920, 1040},
+       420,
+       300,
+       8,
+       std::nullopt},
+      {"equal room on both sides goes below",
+       {500, 192},
+       {500, 192, 501, 208},
+       {0, 0, 1920, 400},
+       420,
+       300,
+       8,
+       Placement{500, 216, 420, 184}},
+      {"empty work area",
+       {500, 300},
+       {500, 300, 501, 318},
+       {0, 0, 0, 1040},
+       420,
+       300,
+       8,
+       std::nullopt},
+      {"no wanted width", {500, 300}, {500, 300, 501, 318}, kWork, 0, 300, 8, std::nullopt},
+      {"no wanted height", {500, 300}, {500, 300, 501, 318}, kWork, 420, 0, 8, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(inline_popup_geometry(c.position, c.caret, c.work, c.width, c.height, c.gap),
+              c.expected);
+  }
+}
+
+TEST(InlinePopupGeometry, DefaultsAreGapEightAndMinimumHundred) {
+  EXPECT_EQ(inline_popup_geometry({500, 300}, {500, 300, 501, 318}, kWork, 420, 300),
+            (Placement{500, 326, 420, 300}));
+  // 99 rows of room below a caret near the bottom of a short work area.
+  EXPECT_EQ(inline_popup_geometry({0, 0}, {0, 0, 1, 10}, {0, 0, 100, 117}, 50, 300), std::nullopt);
+  EXPECT_EQ(inline_popup_geometry({0, 0}, {0, 0, 1, 10}, {0, 0, 100, 118}, 50, 300),
+            (Placement{0, 18, 50, 100}));
+}
+
+}  // namespace
+}  // namespace velmora::desktop_win32
