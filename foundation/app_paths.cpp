@@ -94,7 +94,9 @@ fs::path dev_data() {
   return project_paths::paths().developer_data;
 }
 
-fs::path build_dir() { return project_paths::paths().build_dir; }
+fs::path build_dir() {
+  return project_paths::paths().build_dir;
+}
 
 std::string development_env(const char* name) {
   if (!development()) return {};
@@ -159,8 +161,10 @@ void set_development_for_testing(bool development, const fs::path& dev_data) {
   std::lock_guard guard(state().lock);
   state().development = development;
   state().generation.reset();
-  if (dev_data.empty()) state().dev_data.reset();
-  else state().dev_data = dev_data;
+  if (dev_data.empty())
+    state().dev_data.reset();
+  else
+    state().dev_data = dev_data;
 }
 
 }  // namespace velmora::app_paths

@@ -20,7 +20,8 @@ std::string config_name(const std::string& role, bool development);
 // The developer's active dictionary generation folder; the first success is kept.
 std::filesystem::path development_dictionary_generation();
 // original, or in developer mode the developer's file of that kind.
-std::filesystem::path dictionary_path(const std::string& kind, const std::filesystem::path& original);
+std::filesystem::path dictionary_path(const std::string& kind,
+                                      const std::filesystem::path& original);
 
 // Reads a development-only environment variable: empty unless in developer mode.
 std::string development_env(const char* name);

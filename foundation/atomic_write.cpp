@@ -18,7 +18,8 @@ std::string random_part() {
   thread_local std::mt19937_64 engine{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
   std::string out;
-  for (int i = 0; i < 8; ++i) out += alphabet[pick(engine)];
+  for (int i = 0; i < 8; ++i)
+    out += alphabet[pick(engine)];
   return out;
 }
 

@@ -5,7 +5,9 @@
 
 namespace velmora {
 
-bool OsError::not_found() const noexcept { return errno_value_ == ENOENT; }
+bool OsError::not_found() const noexcept {
+  return errno_value_ == ENOENT;
+}
 
 FileNotFoundError::FileNotFoundError(const std::string& message) : OsError(message, ENOENT) {}
 

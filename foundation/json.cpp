@@ -43,7 +43,8 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
     if (error_.empty()) error_ = ex.what();
     return false;
   }
@@ -138,16 +139,32 @@ void append_escaped(std::string& out, std::string_view s, bool ensure_ascii) {
     unsigned char b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
         default:
-          if (b < 0x20 || (ensure_ascii && b == 0x7F)) unit(b);
-          else out += static_cast<char>(b);
+          if (b < 0x20 || (ensure_ascii && b == 0x7F))
+            unit(b);
+          else
+            out += static_cast<char>(b);
       }
       ++i;
       continue;
@@ -186,7 +203,8 @@ void write(std::string& out, const Json& v, const DumpOptions& o, int level) {
         return;
       }
       std::vector<const Json::object_t::value_type*> members;
-      for (const auto& member : v.get_ref<const Json::object_t&>()) members.push_back(&member);
+      for (const auto& member : v.get_ref<const Json::object_t&>())
+        members.push_back(&member);
       if (o.sort_keys)
         std::sort(members.begin(), members.end(),
                   [](auto* a, auto* b) { return a->first < b->first; });
@@ -226,9 +244,12 @@ void write(std::string& out, const Json& v, const DumpOptions& o, int level) {
       return;
     case Json::value_t::number_float: {
       double d = v.get<double>();
-      if (std::isnan(d)) out += "NaN";
-      else if (std::isinf(d)) out += d > 0 ? "Infinity" : "-Infinity";
-      else out += v.dump();  // shortest round-trip with a decimal point
+      if (std::isnan(d))
+        out += "NaN";
+      else if (std::isinf(d))
+        out += d > 0 ? "Infinity" : "-Infinity";
+      else
+        out += v.dump();  // shortest round-trip with a decimal point
       return;
     }
     default:
@@ -239,10 +260,12 @@ void write(std::string& out, const Json& v, const DumpOptions& o, int level) {
 }  // namespace
 
 std::string decode_text(std::string_view raw) {
-  if (starts(raw, "\x00\x00\xFE\xFF") || starts(raw, std::string_view("\xFF\xFE\x00\x00", 4)))
+  using namespace std::string_view_literals;
+  if (starts(raw, "\x00\x00\xFE\xFF"sv) || starts(raw, "\xFF\xFE\x00\x00"sv))
     return convert(raw, "UTF-32");
-  if (starts(raw, "\xFE\xFF") || starts(raw, "\xFF\xFE")) return convert(raw, "UTF-16");
-  if (starts(raw, "\xEF\xBB\xBF")) raw.remove_prefix(3);
+  if (starts(raw, "\xFE\xFF"sv) || starts(raw, "\xFF\xFE"sv)) return convert(raw, "UTF-16");
+  if (starts(raw, "\xEF\xBB\xBF"sv))
+    raw.remove_prefix(3);
   else if (raw.size() >= 4) {
     if (raw[0] == 0) return convert(raw, raw[1] ? "UTF-16BE" : "UTF-32BE");
     if (raw[1] == 0) return convert(raw, (raw[2] || raw[3]) ? "UTF-16LE" : "UTF-32LE");
@@ -263,8 +286,8 @@ Json parse(std::string_view raw, const ReadOptions& options) {
     body = decoded;
   }
   StrictBuilder builder(options);
-  bool ok = Json::sax_parse(body.begin(), body.end(), &builder, nlohmann::detail::input_format_t::json,
-                            true, false);
+  bool ok = Json::sax_parse(body.begin(), body.end(), &builder,
+                            nlohmann::detail::input_format_t::json, true, false);
   if (!ok) throw ValueError(builder.error().empty() ? "Invalid JSON" : builder.error());
   return builder.result();
 }
@@ -288,7 +311,9 @@ std::string dump_canonical(const Json& value) {
   return dump(value, DumpOptions{-1, ",", ":", false, true});
 }
 
-bool is_integer(const Json& value) { return value.is_number_integer(); }
+bool is_integer(const Json& value) {
+  return value.is_number_integer();
+}
 
 bool number_equals(const Json& value, double number) {
   if (value.is_number_integer() || value.is_number_unsigned() || value.is_number_float())

@@ -19,6 +19,8 @@ Json constrain(const Json& settings, const std::string& role) {
   return copy;
 }
 
-Json constrain(const Json& settings) { return constrain(settings, ROLE); }
+Json constrain(const Json& settings) {
+  return constrain(settings, ROLE);
+}
 
 }  // namespace velmora::product_edition

@@ -33,7 +33,8 @@ Layout layout_for(const fs::path& app) {
     l.project_root = app.parent_path().parent_path();
     l.medical_data = l.project_root / u8"03_의료자료/의료원천";
     l.developer_data = l.project_root / u8"03_의료자료/개발수집자료";
-    l.prototype_db = l.project_root / u8"03_의료자료" / fs::path(kPrototypeFolder) / "clinical_knowledge.sqlite3";
+    l.prototype_db = l.project_root / u8"03_의료자료" / fs::path(kPrototypeFolder) /
+                     "clinical_knowledge.sqlite3";
     l.build_dir = l.project_root / u8"05_개발환경과_빌드/Windows빌드기록";
     l.releases_dir = l.project_root / u8"04_배포파일";
     l.cloudflare_dir = l.project_root / u8"02_서버/Cloudflare";

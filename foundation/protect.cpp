@@ -29,15 +29,19 @@ std::filesystem::path home() {
   throw OsError(kRefused);
 }
 
-std::filesystem::path key_file() { return home() / ".local/share/velmora/user-protection.key"; }
+std::filesystem::path key_file() {
+  return home() / ".local/share/velmora/user-protection.key";
+}
 
 // Wipes a buffer so a copy of secret bytes does not linger.
-void wipe(std::string& s) { OPENSSL_cleanse(s.data(), s.size()); }
+void wipe(std::string& s) {
+  OPENSSL_cleanse(s.data(), s.size());
+}
 
 std::string read_key(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return {};
-  struct stat st{};
+  struct stat st {};
   std::string key(kKeySize, '\0');
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
             (st.st_mode & 077) == 0 &&
@@ -60,7 +64,8 @@ std::string user_key() {
   std::filesystem::create_directories(file.parent_path(), ec);
   ::chmod(file.parent_path().c_str(), 0700);
   key.assign(kKeySize, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) throw OsError(kRefused);
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1)
+    throw OsError(kRefused);
   std::filesystem::path staging = file;
   staging += "." + std::to_string(::getpid()) + ".new";
   int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -85,9 +90,10 @@ std::string seal(std::string_view plain, const std::string& key, const std::stri
   unsigned char tag[kTagSize];
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int n = 0, m = 0;
-  bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                      reinterpret_cast<const unsigned char*>(key.data()),
-                                      reinterpret_cast<const unsigned char*>(nonce.data())) == 1 &&
+  bool ok = ctx &&
+            EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                               reinterpret_cast<const unsigned char*>(key.data()),
+                               reinterpret_cast<const unsigned char*>(nonce.data())) == 1 &&
             EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()),
                               static_cast<int>(aad.size())) == 1 &&
             EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(body.data()), &n,
@@ -103,7 +109,8 @@ std::string seal(std::string_view plain, const std::string& key, const std::stri
 }
 
 std::string open_sealed(std::string_view blob, const std::string& key, const std::string& aad) {
-  if (blob.size() < kMagic.size() + kNonceSize + kTagSize || blob.substr(0, kMagic.size()) != kMagic)
+  if (blob.size() < kMagic.size() + kNonceSize + kTagSize ||
+      blob.substr(0, kMagic.size()) != kMagic)
     throw OsError(kRefused);
   std::string_view nonce = blob.substr(kMagic.size(), kNonceSize);
   std::string_view body =
@@ -112,9 +119,10 @@ std::string open_sealed(std::string_view blob, const std::string& key, const std
   std::string plain(body.size(), '\0');
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int n = 0, m = 0;
-  bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                      reinterpret_cast<const unsigned char*>(key.data()),
-                                      reinterpret_cast<const unsigned char*>(nonce.data())) == 1 &&
+  bool ok = ctx &&
+            EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                               reinterpret_cast<const unsigned char*>(key.data()),
+                               reinterpret_cast<const unsigned char*>(nonce.data())) == 1 &&
             EVP_DecryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()),
                               static_cast<int>(aad.size())) == 1 &&
             EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &n,
@@ -132,7 +140,9 @@ std::string open_sealed(std::string_view blob, const std::string& key, const std
 
 }  // namespace
 
-std::string protect(std::string_view raw, bool decrypt) { return protect(raw, decrypt, entropy()); }
+std::string protect(std::string_view raw, bool decrypt) {
+  return protect(raw, decrypt, entropy());
+}
 
 std::string protect(std::string_view raw, bool decrypt, std::string_view entropy_value) {
   std::string key = user_key();

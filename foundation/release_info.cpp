@@ -16,7 +16,9 @@ std::string icon_name_for(const std::string& role) {
   return role == "pharmacist" ? "velmora-pharmacist.ico" : "velmora.ico";
 }
 
-std::filesystem::path icon() { return app_paths::root() / "assets" / icon_name_for(ROLE); }
+std::filesystem::path icon() {
+  return app_paths::root() / "assets" / icon_name_for(ROLE);
+}
 
 std::filesystem::path logo() {
   std::filesystem::path p = icon();

@@ -31,7 +31,8 @@ std::string decode(std::string_view text) {
   if (text.empty()) return {};
   if (text.front() == '=') throw ValueError("Leading padding not allowed");
   std::size_t pad = 0;
-  while (pad < text.size() && pad < 3 && text[text.size() - 1 - pad] == '=') ++pad;
+  while (pad < text.size() && pad < 3 && text[text.size() - 1 - pad] == '=')
+    ++pad;
   std::string_view body = text.substr(0, text.size() - pad);
   for (unsigned char c : body) {
     if (c == '=') throw ValueError("Excess data after padding");
@@ -68,6 +69,8 @@ Json read_json(std::string_view raw, std::size_t maximum) {
   return value;
 }
 
-std::string entropy() { return VELMORA_DPAPI_ENTROPY; }
+std::string entropy() {
+  return VELMORA_DPAPI_ENTROPY;
+}
 
 }  // namespace velmora::secure_crypto

@@ -54,10 +54,9 @@ bool signature_matches(const std::string& payload, const std::string& signature,
   EVP_PKEY_CTX* pctx = nullptr;
   bool ok = ctx && EVP_DigestVerifyInit(ctx, &pctx, EVP_sha256(), nullptr, key) > 0 &&
             EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) > 0 &&
-            EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
-                             signature.size(),
-                             reinterpret_cast<const unsigned char*>(payload.data()),
-                             payload.size()) == 1;
+            EVP_DigestVerify(
+                ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) == 1;
   EVP_MD_CTX_free(ctx);
   return ok;
 }
@@ -80,14 +79,17 @@ PublicKey effective_key() {
   std::string raw;
   char buf[8192];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    raw.append(buf, n);
   std::fclose(f);
   return key_from_record(read_json(raw));
 }
 
 }  // namespace
 
-PublicKey pinned_public_key() { return PublicKey{PINNED_MODULUS, PINNED_EXPONENT}; }
+PublicKey pinned_public_key() {
+  return PublicKey{PINNED_MODULUS, PINNED_EXPONENT};
+}
 
 namespace {
 

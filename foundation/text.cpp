@@ -51,7 +51,8 @@ std::string from_u16(const std::u16string& s) {
   out.reserve(s.size() * 3);
   for (std::size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
@@ -66,9 +67,9 @@ std::string map_case(std::string_view s, CaseFn fn) {
   std::u16string in = to_u16(s);
   std::u16string out(in.size() * 3 + 4, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t n = fn(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                 reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "",
-                 &status);
+  int32_t n =
+      fn(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+         reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "", &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.assign(static_cast<std::size_t>(n), u'\0');
     status = U_ZERO_ERROR;
@@ -101,8 +102,16 @@ std::string normalize(std::string_view s, const icu::Normalizer2* (*instance)(UE
 
 bool is_line_break(char32_t c) {
   switch (c) {
-    case '\n': case '\r': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
-    case 0x85: case 0x2028: case 0x2029:
+    case '\n':
+    case '\r':
+    case 0x0B:
+    case 0x0C:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
       return true;
     default:
       return false;
@@ -140,7 +149,9 @@ std::string slice(std::string_view s, std::size_t start, std::size_t count) {
   return std::string(s.substr(from, to - from));
 }
 
-std::string cut(std::string_view s, std::size_t n) { return slice(s, 0, n); }
+std::string cut(std::string_view s, std::size_t n) {
+  return slice(s, 0, n);
+}
 
 std::u32string to_u32(std::string_view s) {
   std::u32string out;
@@ -172,7 +183,8 @@ std::string from_code_point(char32_t c) {
 std::string from_u32(std::u32string_view s) {
   std::string out;
   out.reserve(s.size() * 3);
-  for (char32_t c : s) out += from_code_point(c);
+  for (char32_t c : s)
+    out += from_code_point(c);
   return out;
 }
 
@@ -197,8 +209,11 @@ bool is_space(char32_t c) {
 
 bool is_alpha(char32_t c) {
   switch (u_charType(static_cast<UChar32>(c))) {
-    case U_UPPERCASE_LETTER: case U_LOWERCASE_LETTER: case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER: case U_OTHER_LETTER:
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
       return true;
     default:
       return false;
@@ -215,14 +230,28 @@ bool is_digit(char32_t c) {
 bool is_numeric(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
-bool is_alnum(char32_t c) { return is_alpha(c) || is_numeric(c); }
-bool is_word(char32_t c) { return c == U'_' || is_alnum(c); }
-bool is_cased(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); }
+bool is_alnum(char32_t c) {
+  return is_alpha(c) || is_numeric(c);
+}
+bool is_word(char32_t c) {
+  return c == U'_' || is_alnum(c);
+}
+bool is_cased(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED);
+}
 
-bool all_space(std::string_view s) { return all_of(s, is_space); }
-bool all_alpha(std::string_view s) { return all_of(s, is_alpha); }
-bool all_digit(std::string_view s) { return all_of(s, is_digit); }
-bool all_decimal(std::string_view s) { return all_of(s, is_decimal); }
+bool all_space(std::string_view s) {
+  return all_of(s, is_space);
+}
+bool all_alpha(std::string_view s) {
+  return all_of(s, is_alpha);
+}
+bool all_digit(std::string_view s) {
+  return all_of(s, is_digit);
+}
+bool all_decimal(std::string_view s) {
+  return all_of(s, is_decimal);
+}
 
 std::string lstrip(std::string_view s) {
   std::size_t from = s.size();
@@ -243,7 +272,9 @@ std::string rstrip(std::string_view s) {
   return std::string(s.substr(0, to));
 }
 
-std::string strip(std::string_view s) { return rstrip(lstrip(s)); }
+std::string strip(std::string_view s) {
+  return rstrip(lstrip(s));
+}
 
 std::vector<std::string> split(std::string_view s) {
   std::vector<std::string> out;
@@ -284,11 +315,21 @@ std::vector<std::string> splitlines(std::string_view s) {
   return out;
 }
 
-std::string nfkc(std::string_view s) { return normalize(s, &icu::Normalizer2::getNFKCInstance); }
-std::string nfc(std::string_view s) { return normalize(s, &icu::Normalizer2::getNFCInstance); }
-std::string casefold(std::string_view s) { return map_case(s, &fold_adapter); }
-std::string upper(std::string_view s) { return map_case(s, &u_strToUpper); }
-std::string lower(std::string_view s) { return map_case(s, &u_strToLower); }
+std::string nfkc(std::string_view s) {
+  return normalize(s, &icu::Normalizer2::getNFKCInstance);
+}
+std::string nfc(std::string_view s) {
+  return normalize(s, &icu::Normalizer2::getNFCInstance);
+}
+std::string casefold(std::string_view s) {
+  return map_case(s, &fold_adapter);
+}
+std::string upper(std::string_view s) {
+  return map_case(s, &u_strToUpper);
+}
+std::string lower(std::string_view s) {
+  return map_case(s, &u_strToLower);
+}
 
 std::string title(std::string_view s) {
   // Python's rule: a cased character after a cased one is lowered, any other is title-cased.

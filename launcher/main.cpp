@@ -22,8 +22,8 @@ int main() {
       std::cout << folder << ": " << (present ? "ok" : "missing") << "\n";
       ok = ok && present;
     }
-    if (release_info::VERSION.empty() || release_info::UPDATE_URL.find(release_info::RELEASE_REPOSITORY) ==
-                                             std::string::npos) {
+    if (release_info::VERSION.empty() ||
+        release_info::UPDATE_URL.find(release_info::RELEASE_REPOSITORY) == std::string::npos) {
       std::cout << "build constants: inconsistent\n";
       ok = false;
     }

@@ -8,9 +8,18 @@ namespace velmora::secure_cipher {
 
 void raise_engine_error(int code, const std::string& message) {
   switch (code & 0xFF) {
-    case SQLITE_ERROR: case SQLITE_PERM: case SQLITE_ABORT: case SQLITE_BUSY:
-    case SQLITE_LOCKED: case SQLITE_READONLY: case SQLITE_INTERRUPT: case SQLITE_IOERR:
-    case SQLITE_FULL: case SQLITE_CANTOPEN: case SQLITE_PROTOCOL: case SQLITE_EMPTY:
+    case SQLITE_ERROR:
+    case SQLITE_PERM:
+    case SQLITE_ABORT:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_EMPTY:
     case SQLITE_SCHEMA:
       throw OperationalError(message, code);
     default:
@@ -81,7 +90,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+  close();
+}
 
 void Connection::close() {
   cache_.clear();
@@ -101,7 +112,8 @@ Connection::Prepared Connection::prepare(std::string_view sql) {
   }
   auto names = std::make_shared<std::vector<std::string>>();
   int columns = sqlite3_column_count(raw);
-  for (int i = 0; i < columns; ++i) names->emplace_back(sqlite3_column_name(raw, i));
+  for (int i = 0; i < columns; ++i)
+    names->emplace_back(sqlite3_column_name(raw, i));
   return Prepared{StatementPtr(raw), std::move(names)};
 }
 
@@ -118,11 +130,15 @@ std::vector<Row> Connection::run(Prepared& prepared, const std::vector<Value>& p
     int rc = std::visit(
         [&](const auto& v) -> int {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, Null>) return sqlite3_bind_null(st, at);
-          else if constexpr (std::is_same_v<T, std::int64_t>) return sqlite3_bind_int64(st, at, v);
-          else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(st, at, v);
+          if constexpr (std::is_same_v<T, Null>)
+            return sqlite3_bind_null(st, at);
+          else if constexpr (std::is_same_v<T, std::int64_t>)
+            return sqlite3_bind_int64(st, at, v);
+          else if constexpr (std::is_same_v<T, double>)
+            return sqlite3_bind_double(st, at, v);
           else if constexpr (std::is_same_v<T, std::string>)
-            return sqlite3_bind_text(st, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            return sqlite3_bind_text(st, at, v.data(), static_cast<int>(v.size()),
+                                     SQLITE_TRANSIENT);
           else
             return sqlite3_bind_blob(st, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
                                      SQLITE_TRANSIENT);
@@ -143,19 +159,24 @@ std::vector<Row> Connection::run(Prepared& prepared, const std::vector<Value>& p
     values.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER: values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, c))); break;
-        case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(st, c)); break;
+        case SQLITE_INTEGER:
+          values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, c)));
+          break;
+        case SQLITE_FLOAT:
+          values.emplace_back(sqlite3_column_double(st, c));
+          break;
         case SQLITE_TEXT:
           values.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                           static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
           break;
         case SQLITE_BLOB: {
           const void* p = sqlite3_column_blob(st, c);
-          values.emplace_back(Blob{std::string(static_cast<const char*>(p),
-                                               static_cast<std::size_t>(sqlite3_column_bytes(st, c)))});
+          values.emplace_back(Blob{std::string(
+              static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st, c)))});
           break;
         }
-        default: values.emplace_back(Null{});
+        default:
+          values.emplace_back(Null{});
       }
     }
     rows.emplace_back(prepared.names, std::move(values));

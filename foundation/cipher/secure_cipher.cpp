@@ -92,7 +92,8 @@ Connection create_encrypted(const fs::path& path, std::string_view key) {
   if (key.size() != KEY_SIZE) throw ValueError("Invalid dictionary key");
   Connection db = open_uri(file_uri(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   apply_key(db, key);
-  if (!db.query_one("PRAGMA cipher_version")) throw RuntimeError("Encrypted database engine is missing");
+  if (!db.query_one("PRAGMA cipher_version"))
+    throw RuntimeError("Encrypted database engine is missing");
   return db;
 }
 

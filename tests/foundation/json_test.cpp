@@ -1,1 +1,81 @@
 #include <gtest/gtest.h>
+
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/secure_crypto.h"
+
+namespace velmora {
+namespace {
+
+std::string parse_error(std::string_view raw, std::size_t maximum = 65536) {
+  try {
+    secure_crypto::read_json(raw, maximum);
+  } catch (const ValueError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ReadJson, RefusesRepeatedMemberAtAnyDepth) {
+  for (const char* raw : {R"({"a": 1, "a": 2})", R"({"x": {"b": [ {"c": 1, "c": 1} ]}})",
+                          R"({"x": [{"y": {"z": 1, "z": 1}}]})"}) {
+    EXPECT_EQ(parse_error(raw), "Duplicate JSON field") << raw;
+  }
+  // The same name in two objects is fine.
+  EXPECT_NO_THROW(secure_crypto::read_json(R"({"a": {"n": 1}, "b": {"n": 2}})"));
+}
+
+TEST(ReadJson, SizeCapCountsBytesAndAllowsTheLimit) {
+  std::string raw = R"({"k": ")" + std::string(100, 'x') + R"("})";
+  EXPECT_NO_THROW(secure_crypto::read_json(raw, raw.size()));
+  EXPECT_EQ(parse_error(raw, raw.size() - 1), "파일 크기가 허용 범위를 넘었습니다.");
+}
+
+TEST(ReadJson, TopLevelMustBeAnObject) {
+  for (const char* raw : {"[]", "\"text\"", "1", "true", "null"})
+    EXPECT_EQ(parse_error(raw), "파일 형식이 올바르지 않습니다.") << raw;
+}
+
+TEST(ReadJson, SyntaxAndEncodingFaultsAreValueErrors) {
+  for (const char* raw : {"{", "{\"a\": }", "{\"a\": 1,}", "{\"a\": NaN}", "{'a': 1}", "\xff\xfe{"})
+    EXPECT_FALSE(parse_error(raw).empty()) << raw;
+}
+
+TEST(ReadJson, DeepNestingEndsInAnError) {
+  std::string raw = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_FALSE(parse_error(raw, raw.size()).empty());
+}
+
+TEST(ReadJson, DetectsBomAndUtf16) {
+  EXPECT_EQ(secure_crypto::read_json("\xEF\xBB\xBF{\"a\": \"\xEA\xB0\x80\"}")["a"], "가");
+  std::string utf16le;
+  for (char c : std::string("{\"a\": 1}")) {
+    utf16le += c;
+    utf16le += '\0';
+  }
+  EXPECT_EQ(secure_crypto::read_json(utf16le)["a"], 1);
+  EXPECT_EQ(secure_crypto::read_json("\xFF\xFE" + utf16le)["a"], 1);
+}
+
+TEST(ReadJson, KeepsMemberOrderAndTypes) {
+  Json v = secure_crypto::read_json(R"({"z": 1, "a": 1.0, "m": true})");
+  EXPECT_EQ(v.begin().key(), "z");
+  EXPECT_TRUE(json::is_integer(v["z"]));
+  EXPECT_FALSE(json::is_integer(v["a"]));
+  EXPECT_FALSE(json::is_integer(v["m"]));
+}
+
+TEST(JsonWriters, ProduceTheStoredForms) {
+  Json v = Json::parse(R"({"b": [1, 2.5, 1.0, 1e-05, 1e16], "a": "가\n\"", "c": {}, "d": []})");
+  EXPECT_EQ(json::dump_indented(v),
+            "{\n  \"b\": [\n    1,\n    2.5,\n    1.0,\n    1e-05,\n    1e+16\n  ],\n"
+            "  \"a\": \"가\\n\\\"\",\n  \"c\": {},\n  \"d\": []\n}");
+  EXPECT_EQ(json::dump_compact(v),
+            "{\"b\": [1, 2.5, 1.0, 1e-05, 1e+16], \"a\": \"가\\n\\\"\", \"c\": {}, \"d\": []}");
+  EXPECT_EQ(json::dump_ascii(Json{{"k", "가😀\x7f"}}), "{\"k\": \"\\uac00\\ud83d\\ude00\\u007f\"}");
+  EXPECT_EQ(json::dump_canonical(Json::parse(R"({"가": 1, "b": {"y": 1, "x": 2}, "a": null})")),
+            "{\"a\":null,\"b\":{\"x\":2,\"y\":1},\"가\":1}");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -28,7 +28,9 @@ Sandbox::Sandbox() {
   app_paths::set_config_for_testing(config());
 }
 
-Sandbox::~Sandbox() { ::setenv("HOME", previous_home_.c_str(), 1); }
+Sandbox::~Sandbox() {
+  ::setenv("HOME", previous_home_.c_str(), 1);
+}
 
 std::filesystem::path Sandbox::config() const {
   return home_.path() / ".config" / "velmora-pharmacist";

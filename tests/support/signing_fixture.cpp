@@ -12,6 +12,8 @@ const signing::Signer& build_key() {
   return key;
 }
 
-std::string payload_bytes(const Json& payload) { return json::dump_compact(payload); }
+std::string payload_bytes(const Json& payload) {
+  return json::dump_compact(payload);
+}
 
 }  // namespace velmora::testing

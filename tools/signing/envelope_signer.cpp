@@ -47,9 +47,10 @@ std::string Signer::sign(std::string_view payload) const {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   std::size_t length = 0;
   std::string signature;
-  bool ok = EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_->pkey) > 0 &&
-            EVP_DigestSign(ctx, nullptr, &length,
-                           reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) > 0;
+  bool ok =
+      EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_->pkey) > 0 &&
+      EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(payload.data()),
+                     payload.size()) > 0;
   if (ok) {
     signature.resize(length);
     ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,

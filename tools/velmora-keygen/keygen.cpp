@@ -117,15 +117,22 @@ int main(int argc, char** argv) {
     fs::path out, pinned_source, dictionary_source, public_key, dictionary_key;
     for (int i = 1; i + 1 < argc; i += 2) {
       std::string flag = argv[i];
-      if (flag == "--out") out = argv[i + 1];
-      else if (flag == "--pinned-source") pinned_source = argv[i + 1];
-      else if (flag == "--dictionary-source") dictionary_source = argv[i + 1];
-      else if (flag == "--public-key") public_key = argv[i + 1];
-      else if (flag == "--dictionary-key") dictionary_key = argv[i + 1];
-      else throw std::runtime_error("unknown flag " + flag);
+      if (flag == "--out")
+        out = argv[i + 1];
+      else if (flag == "--pinned-source")
+        pinned_source = argv[i + 1];
+      else if (flag == "--dictionary-source")
+        dictionary_source = argv[i + 1];
+      else if (flag == "--public-key")
+        public_key = argv[i + 1];
+      else if (flag == "--dictionary-key")
+        dictionary_key = argv[i + 1];
+      else
+        throw std::runtime_error("unknown flag " + flag);
     }
     if (out.empty() || pinned_source.empty() || dictionary_source.empty())
-      throw std::runtime_error("usage: velmora-keygen --out DIR --pinned-source F --dictionary-source F");
+      throw std::runtime_error(
+          "usage: velmora-keygen --out DIR --pinned-source F --dictionary-source F");
 
     if (public_key.empty()) {
       public_key = out / "public-key.json";
@@ -136,9 +143,13 @@ int main(int argc, char** argv) {
     write_if_changed(pinned_source,
                      "// Generated at build time.\n#include \"foundation/pinned_key.h\"\n"
                      "namespace velmora::secure_crypto {\n"
-                     "const char* const PINNED_MODULUS = \"" + json_member(record, "modulus") + "\";\n"
-                     "const char* const PINNED_EXPONENT = \"" + json_member(record, "exponent") + "\";\n"
-                     "}\n");
+                     "const char* const PINNED_MODULUS = \"" +
+                         json_member(record, "modulus") +
+                         "\";\n"
+                         "const char* const PINNED_EXPONENT = \"" +
+                         json_member(record, "exponent") +
+                         "\";\n"
+                         "}\n");
 
     if (dictionary_key.empty()) {
       dictionary_key = out / "dictionary.key";
@@ -151,7 +162,8 @@ int main(int argc, char** argv) {
       }
     }
     std::string key_hex = slurp(dictionary_key);
-    while (!key_hex.empty() && (key_hex.back() == '\n' || key_hex.back() == '\r')) key_hex.pop_back();
+    while (!key_hex.empty() && (key_hex.back() == '\n' || key_hex.back() == '\r'))
+      key_hex.pop_back();
     std::vector<unsigned char> key = unhex(key_hex);
     if (key.size() != 32) throw std::runtime_error("the dictionary key must be 64 hex digits");
     // Two pieces, neither of which is the key: a mask and the key under it. The
@@ -159,12 +171,17 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> mask(32), masked(32);
     std::string salted = key_hex + "/velmora-dictionary-mask";
     EVP_Digest(salted.data(), salted.size(), mask.data(), nullptr, EVP_sha256(), nullptr);
-    for (size_t i = 0; i < 32; ++i) masked[i] = key[i] ^ mask[i];
+    for (size_t i = 0; i < 32; ++i)
+      masked[i] = key[i] ^ mask[i];
     write_if_changed(dictionary_source,
                      "// Generated at build time.\n#include <array>\n#include <cstdint>\n"
-                         "namespace velmora::autocomplete_store {\n"
-                         "extern const std::array<std::uint8_t, 32> KEY_PIECE_A = {" + byte_list(mask) + "};\n"
-                         "extern const std::array<std::uint8_t, 32> KEY_PIECE_B = {" + byte_list(masked) + "};\n"
+                     "namespace velmora::autocomplete_store {\n"
+                     "extern const std::array<std::uint8_t, 32> KEY_PIECE_A = {" +
+                         byte_list(mask) +
+                         "};\n"
+                         "extern const std::array<std::uint8_t, 32> KEY_PIECE_B = {" +
+                         byte_list(masked) +
+                         "};\n"
                          "}\n");
     return 0;
   } catch (const std::exception& e) {

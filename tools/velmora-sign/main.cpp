@@ -13,9 +13,12 @@ int main(int argc, char** argv) {
   std::string key, payload, out;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
-    if (flag == "--key") key = argv[i + 1];
-    else if (flag == "--payload") payload = argv[i + 1];
-    else if (flag == "--out") out = argv[i + 1];
+    if (flag == "--key")
+      key = argv[i + 1];
+    else if (flag == "--payload")
+      payload = argv[i + 1];
+    else if (flag == "--out")
+      out = argv[i + 1];
   }
   if (key.empty() || payload.empty() || out.empty()) {
     std::cerr << "usage: velmora-sign --key PRIVATE.pem --payload PAYLOAD.json --out SIGNED.json\n";
