@@ -41,6 +41,11 @@ void set_atomic_write_fault_for_testing(void (*fault)(const std::filesystem::pat
 }
 
 void atomic_write(const std::filesystem::path& path, std::string_view raw) {
+  atomic_write(path, raw, path.filename().string() + ".");
+}
+
+void atomic_write(const std::filesystem::path& path, std::string_view raw,
+                  std::string_view temporary_prefix) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
@@ -50,7 +55,7 @@ void atomic_write(const std::filesystem::path& path, std::string_view raw) {
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = folder / (path.filename().string() + "." + random_part() + ".tmp");
+    temporary = folder / (std::string(temporary_prefix) + random_part() + ".tmp");
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) throw_os_error(temporary.string(), errno);
   }

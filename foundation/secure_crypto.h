@@ -45,6 +45,10 @@ std::string protect(std::string_view raw, bool decrypt, std::string_view entropy
 // Replaces a whole file: temporary file in the same folder, flush, fsync,
 // rename. The target keeps its old content on any failure.
 void atomic_write(const std::filesystem::path& path, std::string_view raw);
+// The same, naming the temporary file "<temporary_prefix><random>.tmp" for
+// files whose temporary name is part of their format.
+void atomic_write(const std::filesystem::path& path, std::string_view raw,
+                  std::string_view temporary_prefix);
 
 // Hook for tests: runs after the temporary file is written and before the
 // rename; it may throw to simulate a failure at that point.
