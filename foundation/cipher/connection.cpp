@@ -75,7 +75,10 @@ void Connection::StatementDeleter::operator()(sqlite3_stmt* statement) const {
 Connection::Connection(sqlite3* db) : db_(db) {}
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(other.db_), cache_enabled_(other.cache_enabled_), cache_(std::move(other.cache_)) {
+    : db_(other.db_),
+      owner_(other.owner_),
+      cache_enabled_(other.cache_enabled_),
+      cache_(std::move(other.cache_)) {
   other.db_ = nullptr;
 }
 
@@ -83,6 +86,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = other.db_;
+    owner_ = other.owner_;
     cache_enabled_ = other.cache_enabled_;
     cache_ = std::move(other.cache_);
     other.db_ = nullptr;
@@ -102,8 +106,14 @@ void Connection::close() {
   }
 }
 
+void Connection::check_thread() const {
+  if (std::this_thread::get_id() != owner_)
+    throw DatabaseError("SQLite objects created in a thread can only be used in that same thread.");
+}
+
 Connection::Prepared Connection::prepare(std::string_view sql) {
   if (!db_) throw DatabaseError("Cannot operate on a closed database.");
+  check_thread();
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
   if (rc != SQLITE_OK) {
@@ -187,6 +197,7 @@ std::vector<Row> Connection::run(Prepared& prepared, const std::vector<Value>& p
 
 std::vector<Row> Connection::query(std::string_view sql, const std::vector<Value>& params) {
   if (cache_enabled_) {
+    check_thread();
     auto it = cache_.find(std::string(sql));
     if (it == cache_.end()) it = cache_.emplace(std::string(sql), prepare(sql)).first;
     return run(it->second, params, static_cast<std::size_t>(-1));
@@ -208,6 +219,7 @@ void Connection::execute(std::string_view sql, const std::vector<Value>& params)
 
 void Connection::execute_script(std::string_view sql) {
   if (!db_) throw DatabaseError("Cannot operate on a closed database.");
+  check_thread();
   std::string text(sql);
   char* error = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -80,7 +81,11 @@ class Connection {
   Prepared prepare(std::string_view sql);
   std::vector<Row> run(Prepared& prepared, const std::vector<Value>& params, std::size_t limit);
 
+  // Statements run only on the thread that opened the connection.
+  void check_thread() const;
+
   sqlite3* db_ = nullptr;
+  std::thread::id owner_ = std::this_thread::get_id();
   bool cache_enabled_ = false;
   std::unordered_map<std::string, Prepared> cache_;
 };

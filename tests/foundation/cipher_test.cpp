@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "foundation/cipher/secure_cipher.h"
 #include "foundation/errors.h"
 #include "tests/support/cipher_fixture.h"
@@ -35,6 +37,21 @@ TEST_F(Cipher, OpensReadOnlyWithTheRawKey) {
   EXPECT_EQ(rows[0].text("name"), "tylenol");
   EXPECT_EQ(std::get<std::int64_t>(rows[1][0]), 1);
   EXPECT_THROW(rows[0]["missing"], KeyError);
+}
+
+TEST_F(Cipher, ConnectionStaysOnItsThread) {
+  auto db = open_encrypted(db_, key_);
+  std::string error;
+  std::thread other([&] {
+    try {
+      db.query("SELECT 1");
+    } catch (const DatabaseError& e) {
+      error = e.what();
+    }
+  });
+  other.join();
+  EXPECT_NE(error, "");
+  EXPECT_EQ(db.query("SELECT 1").size(), 1u);
 }
 
 TEST_F(Cipher, KeyOfWrongLengthIsRefusedAndNothingStaysOpen) {
