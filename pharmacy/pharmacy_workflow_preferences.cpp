@@ -64,7 +64,7 @@ Json load(const fs::path& path) {
 
 }  // namespace
 
-fs::path preferences_path() {
+fs::path PREFERENCES() {
   return app_paths::config() / "pharmacy-workspace.json";
 }
 

@@ -11,8 +11,8 @@
 
 namespace velmora::pharmacy_workflow {
 
-// CONFIG / "pharmacy-workspace.json".
-std::filesystem::path preferences_path();
+// CONFIG / "pharmacy-workspace.json", the default preferences file.
+std::filesystem::path PREFERENCES();
 
 // The single judge of a valid content: returns a new record {version 1,
 // favorites, watchwords (trimmed)} or throws a ValueError with the rule's
@@ -25,7 +25,7 @@ std::string fold(std::string_view value);
 class Preferences {
  public:
   // Reads the file at once; never fails because of the file's state.
-  explicit Preferences(std::filesystem::path path = preferences_path());
+  explicit Preferences(std::filesystem::path path = PREFERENCES());
 
   const std::filesystem::path& path() const { return path_; }
   // Empty when the file was read or is absent; else the refusal sentence.

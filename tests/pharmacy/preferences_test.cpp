@@ -148,8 +148,8 @@ TEST(Preferences, NoFileThenFirstSaveCreatesFolderAndFile) {
 
 TEST(Preferences, DefaultPathLiesInTheConfigurationFolder) {
   velmora::testing::Sandbox sandbox;
-  EXPECT_EQ(preferences_path(), sandbox.config() / "pharmacy-workspace.json");
-  EXPECT_EQ(Preferences().path(), preferences_path());
+  EXPECT_EQ(PREFERENCES(), sandbox.config() / "pharmacy-workspace.json");
+  EXPECT_EQ(Preferences().path(), PREFERENCES());
 }
 
 TEST(Preferences, SizeLimitIsCountedOnTheFile) {
