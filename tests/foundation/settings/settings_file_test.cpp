@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "foundation/errors.h"
+#include "foundation/settings/desktop_settings.h"
+#include "phrases/personal_phrases.h"
+#include "tests/foundation/settings/settings_fixture.h"
+
+namespace velmora::desktop_app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::SettingsTest;
+using testing::write_file;
+
+using SettingsFile = SettingsTest;
+
+TEST_F(SettingsFile, DefaultPathIsInTheConfigurationFolder) {
+  EXPECT_EQ(SETTINGS(), sandbox_.config() / "desktop-settings.json");
+}
+
+TEST_F(SettingsFile, FirstRunRecordIsFreshAndNotWritten) {
+  Json first = read_settings();
+  EXPECT_FALSE(fs::exists(sandbox_.config()));
+  EXPECT_EQ(first["enabled"], false);
+  EXPECT_EQ(first["role"], "pharmacist");
+  ASSERT_EQ(first["phrases"].size(), 2u);
+  EXPECT_EQ(first["phrases"][0]["shortcut"], "확인문의");
+  EXPECT_EQ(first["phrases"][1]["shortcut"], "입고문의");
+  EXPECT_EQ(first["phrases"], personal_phrases::EXAMPLES);
+  Json defaults_without_phrases = first;
+  defaults_without_phrases["phrases"] = Json::array();
+  EXPECT_EQ(defaults_without_phrases, DEFAULTS());
+
+  first["excluded"].push_back("x");
+  first["phrases"].clear();
+  EXPECT_EQ(DEFAULTS()["excluded"], Json::array());
+  Json again = read_settings();
+  EXPECT_EQ(again["excluded"], Json::array());
+  EXPECT_EQ(again["phrases"].size(), 2u);
+  // A missing folder on the way is no file either.
+  EXPECT_EQ(read_settings(sandbox_.home() / "nowhere" / "desktop-settings.json"), again);
+}
+
+TEST_F(SettingsFile, WrittenRecordReadsBackEqualWithKoreanKept) {
+  Json record = validate_settings(
+      {{"specialty", "pediatrics"},
+       {"language", "both"},
+       {"domain", "clinical"},
+       {"hotkey", "Ctrl+Alt+K"},
+       {"phrases", {{{"shortcut", "복약"}, {"body", "[약품명]은 식후 30분에 드세요."}}}},
+       {"popup_size", "custom"},
+       {"popup_dimensions", {640, 480}},
+       {"close_notice_seen", true}});
+  write_settings(record);
+  EXPECT_TRUE(fs::is_directory(sandbox_.config()));
+  EXPECT_FALSE(fs::exists(sandbox_.config() / "desktop-settings.tmp"));
+  std::string bytes = read_file(SETTINGS());
+  EXPECT_EQ(bytes, json::dump_indented(record));
+  EXPECT_NE(bytes.find("\"body\": \"[약품명]은 식후 30분에 드세요.\""), std::string::npos);
+  EXPECT_NE(bytes.find("\"excluded\": [],"), std::string::npos);
+  EXPECT_NE(bytes.back(), '\n');
+  EXPECT_EQ(bytes.rfind("{\n  \"specialty\": \"pediatrics\",\n", 0), 0u);
+  Json back = read_settings();
+  EXPECT_EQ(back, record);
+  EXPECT_EQ(back.dump(), record.dump());
+}
+
+TEST_F(SettingsFile, WritesExactlyWhatItIsGivenAndTheReaderRefusesIt) {
+  Json bad = {{"theme", "dark"}, {"hotkey", "Ctrl+Space"}};
+  write_settings(bad);
+  EXPECT_EQ(read_file(SETTINGS()), "{\n  \"theme\": \"dark\",\n  \"hotkey\": \"Ctrl+Space\"\n}");
+  EXPECT_THROW(read_settings(), ValueError);
+  EXPECT_EQ(read_file(SETTINGS()), "{\n  \"theme\": \"dark\",\n  \"hotkey\": \"Ctrl+Space\"\n}");
+}
+
+TEST_F(SettingsFile, ReplacesAnOldFileAndAStaleTemporary) {
+  write_file(sandbox_.config() / "desktop-settings.tmp", "half written");
+  write_settings(DEFAULTS());
+  Json changed = DEFAULTS();
+  changed["enabled"] = true;
+  write_settings(changed);
+  EXPECT_EQ(read_settings()["enabled"], true);
+  EXPECT_FALSE(fs::exists(sandbox_.config() / "desktop-settings.tmp"));
+  // Another file name keeps its own temporary name beside it.
+  fs::path other = sandbox_.home() / "elsewhere" / "saved.settings.json";
+  write_settings(changed, other);
+  EXPECT_EQ(read_settings(other), changed);
+  EXPECT_FALSE(fs::exists(other.parent_path() / "saved.settings.tmp"));
+}
+
+TEST_F(SettingsFile, FailedWriteLeavesTheSettingsFileAsItWas) {
+  write_settings(DEFAULTS());
+  const std::string before = read_file(SETTINGS());
+  // A folder in the temporary file's place makes the write fail.
+  fs::create_directories(sandbox_.config() / "desktop-settings.tmp");
+  Json changed = DEFAULTS();
+  changed["enabled"] = true;
+  EXPECT_THROW(write_settings(changed), OsError);
+  EXPECT_EQ(read_file(SETTINGS()), before);
+  fs::remove(sandbox_.config() / "desktop-settings.tmp");
+
+  if (::geteuid() != 0) {  // permissions do not bind the superuser
+    fs::permissions(sandbox_.config(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_THROW(write_settings(changed), OsError);
+    fs::permissions(sandbox_.config(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(read_file(SETTINGS()), before);
+  }
+}
+
+TEST_F(SettingsFile, RefusesDamagedFilesAndLeavesThemUntouched) {
+  const std::string valid = json::dump_indented(minimal());
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"empty object", "{}"},
+      {"array", "[" + valid + "]"},
+      {"byte-order mark", "\xEF\xBB\xBF" + valid},
+      {"not UTF-8", "{\"specialty\": \"\xFF\"}"},
+      {"UTF-16", std::string("\xFF\xFE{\0}\0", 6)},
+      {"truncated", valid.substr(0, valid.size() / 2)},
+      {"trailing text", valid + " x"},
+  };
+  for (const auto& c : cases) {
+    write_file(SETTINGS(), c.bytes);
+    EXPECT_THROW(read_settings(), ValueError) << c.name;
+    EXPECT_EQ(read_file(SETTINGS()), c.bytes) << c.name;
+  }
+}
+
+TEST_F(SettingsFile, ReadsCrLfFilesAndRefusesAFolder) {
+  std::string crlf = json::dump_indented(minimal());
+  for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
+    crlf.replace(at, 1, "\r\n");
+  write_file(SETTINGS(), crlf);
+  EXPECT_EQ(read_settings(), DEFAULTS());
+
+  fs::path folder = sandbox_.home() / "folder.json";
+  fs::create_directories(folder);
+  EXPECT_THROW(read_settings(folder), OsError);
+}
+
+TEST_F(SettingsFile, TogglesInThisEdition) {
+  struct Case {
+    std::optional<std::string> role;
+    bool enabled;
+    bool toggle_same;
+    bool expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, true, true}, {std::nullopt, true, true, false},
+      {"pharmacist", false, true, true}, {"pharmacist", true, true, false},
+      {"physician", false, true, true},  {"physician", true, true, false},
+      {"pharmacist", true, false, true}, {"physician", true, false, true},
+      {"physician", false, false, true}, {std::nullopt, true, false, false},
+  };
+  Json settings = DEFAULTS();
+  settings["role"] = "physician";
+  settings["enabled"] = false;
+  settings["theme"] = "kept";
+  const Json copy = settings;
+  for (const auto& c : cases) {
+    Json out = toggled_settings(settings, c.enabled, c.role, c.toggle_same);
+    EXPECT_EQ(out["enabled"], c.expected) << c.role.value_or("none") << c.enabled;
+    EXPECT_EQ(out["role"], "pharmacist");
+    EXPECT_EQ(out["theme"], "kept");
+    EXPECT_EQ(out["hotkey"], settings["hotkey"]);
+  }
+  EXPECT_EQ(settings, copy);
+}
+
+TEST_F(SettingsFile, TogglesInAnEditionWithBothRoles) {
+  Json physician = {{"role", "physician"}, {"enabled", false}};
+  Json switched = toggled_settings(physician, true, "pharmacist", true, "");
+  EXPECT_EQ(switched["role"], "pharmacist");
+  EXPECT_EQ(switched["enabled"], true);
+  EXPECT_EQ(toggled_settings(physician, true, "physician", true, "")["enabled"], false);
+  EXPECT_EQ(toggled_settings(physician, false, "physician", true, "")["enabled"], true);
+  Json general = toggled_settings(physician, true, std::nullopt, true, "");
+  EXPECT_EQ(general["enabled"], false);
+  EXPECT_EQ(general["role"], "physician");
+  EXPECT_EQ(toggled_settings(physician, true, "physician", false, "")["enabled"], true);
+}
+
+TEST_F(SettingsFile, RefusesAnUnknownRoleInEveryEdition) {
+  for (const char* edition : {"pharmacist", "physician", ""}) {
+    for (const char* role : {"", "nurse", "Pharmacist"}) {
+      try {
+        toggled_settings(DEFAULTS(), false, std::string(role), true, edition);
+        ADD_FAILURE() << role;
+      } catch (const ValueError& error) {
+        EXPECT_STREQ(error.what(), "의사용 또는 약사용을 선택하세요.");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::desktop_app
