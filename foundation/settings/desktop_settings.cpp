@@ -138,7 +138,8 @@ Json validate_settings(const Json& value) {
   if (!record["enabled"].is_boolean()) throw ValueError("실행 상태 설정을 확인하세요.");
 
   const Json options = input_policy::normalize_options(record);
-  for (const auto& [key, option] : options.items()) record[key] = option;
+  for (const auto& [key, option] : options.items())
+    record[key] = option;
   // This edition keeps no excluded words or scope lists; they were still tested above.
   record["excluded"] = Json::array();
   record["app_scope"] = "all";

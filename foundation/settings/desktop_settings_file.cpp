@@ -80,9 +80,8 @@ Json first_run_record() {
 Json read_settings(const fs::path& path) {
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) return first_run_record();
-  if (ec && ec != std::errc::not_a_directory) throw_os_error(path.string(), ec.value());
-  if (ec) return first_run_record();
+  if (status.type() == fs::file_type::not_found) return first_run_record();  // also ENOTDIR
+  if (ec) throw_os_error(path.string(), ec.value());
 
   const std::string raw = read_capped(path);
   if (!text::valid_utf8(raw)) throw ValueError("'utf-8' codec can't decode the settings file");

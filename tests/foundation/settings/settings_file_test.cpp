@@ -135,11 +135,17 @@ TEST_F(SettingsFile, RefusesDamagedFilesAndLeavesThemUntouched) {
   }
 }
 
-TEST_F(SettingsFile, ReadsCrLfFilesAndRefusesAFolder) {
+TEST_F(SettingsFile, ReadsPlainJsonWithAnyLineEndsAndRefusesAFolder) {
   std::string crlf = json::dump_indented(minimal());
   for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
     crlf.replace(at, 1, "\r\n");
   write_file(SETTINGS(), crlf);
+  EXPECT_EQ(read_settings(), DEFAULTS());
+
+  // An ordinary settings file, not a signed one: a repeated member is no fault and
+  // the later value counts.
+  write_file(SETTINGS(), R"({"enabled": true, "specialty": "internal-medicine", "language": "ko",
+                             "domain": "clinical", "hotkey": "Ctrl+Space", "enabled": false})");
   EXPECT_EQ(read_settings(), DEFAULTS());
 
   fs::path folder = sandbox_.home() / "folder.json";
