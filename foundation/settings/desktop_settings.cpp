@@ -60,6 +60,7 @@ void check_hotkeys(Json& record) {
   main = win32::hotkey(record["hotkey"]);
   if (main == pharmacy) throw ValueError("의사용과 약사용 단축키는 서로 다르게 지정하세요.");
 
+  // A JSON integer only: true and 1.0 are not the version 1.
   const Json version = member_or(record, "hotkey_defaults", Json(1));
   if (!json::is_integer(version) || (version != 1 && version != 2))
     throw ValueError("단축키 설정 버전을 확인하세요.");
