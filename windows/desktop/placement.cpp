@@ -1,8 +1,46 @@
 #include "windows/desktop/placement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "windows/win32/api.h"
+#include "windows/win32/wide.h"
 
 namespace velmora::desktop_win32 {
+namespace {
+
+Rect to_rect(const win32::RECT& r) {
+  return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+std::optional<MonitorMetrics> monitor_metrics(Point position) {
+  auto& api = win32::api();
+  const win32::HMONITOR monitor =
+      api.MonitorFromPoint(win32::POINT{position.x, position.y}, win32::MONITOR_DEFAULTTONEAREST);
+  win32::MONITORINFOEX info;
+  info.size = sizeof(info);
+  if (!api.GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  win32::UINT dpi = 96;
+  win32::UINT dpi_x = 0;
+  win32::UINT dpi_y = 0;
+  if (api.GetDpiForMonitor(monitor, win32::MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y) == win32::S_OK &&
+      dpi_x != 0)
+    dpi = dpi_x;
+  MonitorMetrics metrics;
+  metrics.work = to_rect(info.work);
+  metrics.scale = static_cast<double>(dpi) / 96.0;
+  // A device name with broken UTF-16 is shown, not refused.
+  const std::u16string device = win32::from_buffer(info.device, std::size(info.device));
+  try {
+    metrics.device = win32::narrow(device);
+  } catch (const std::exception&) {
+    metrics.device.clear();
+  }
+  return metrics;
+}
 
 std::optional<Placement> inline_popup_geometry(Point position, Rect caret_rect, Rect work,
                                                int width, int height, int gap, int minimum_height) {
@@ -23,6 +61,45 @@ std::optional<Placement> inline_popup_geometry(Point position, Rect caret_rect, 
   const int x = std::max(work.left, std::min(position.x, work.right - w));
   const int y = go_below ? caret_bottom + gap : caret_top - gap - h;
   return Placement{x, y, w, h};
+}
+
+std::optional<Point> popup_position(win32::HWND hwnd, int width, int height,
+                                    std::optional<Point> position, std::optional<Rect> avoid) {
+  auto& api = win32::api();
+  if (avoid) {
+    const Point anchor{position ? position->x : avoid->left, avoid->top};
+    const auto metrics = monitor_metrics(anchor);
+    if (!metrics) return std::nullopt;
+    const int gap = static_cast<int>(std::ceil(10 * metrics->scale));
+    // With the minimum equal to the height, the window must fit whole.
+    const auto placement =
+        inline_popup_geometry(anchor, *avoid, metrics->work, width, height, gap, height);
+    if (!placement) return std::nullopt;
+    return Point{placement->x, placement->y};
+  }
+
+  win32::POINT anchor{0, 0};
+  if (position) {
+    anchor = win32::POINT{position->x, position->y};
+  } else {
+    win32::GUIINFO info;
+    info.size = sizeof(info);
+    if (api.GetGUIThreadInfo(api.GetWindowThreadProcessId(hwnd, nullptr), &info) &&
+        info.caret != nullptr) {
+      anchor = win32::POINT{info.rect.left, info.rect.bottom + 8};
+      api.ClientToScreen(info.caret, &anchor);
+    } else {
+      api.GetCursorPos(&anchor);
+    }
+  }
+  win32::MONITORINFO info;
+  info.size = sizeof(info);
+  if (!api.GetMonitorInfoW(api.MonitorFromPoint(anchor, win32::MONITOR_DEFAULTTONEAREST), &info))
+    return Point{anchor.x, anchor.y};
+  // The left and top edges win for a window larger than the work area.
+  const int x = std::max<int>(info.work.left, std::min<int>(anchor.x, info.work.right - width));
+  const int y = std::max<int>(info.work.top, std::min<int>(anchor.y, info.work.bottom - height));
+  return Point{x, y};
 }
 
 }  // namespace velmora::desktop_win32

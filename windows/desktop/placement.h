@@ -1,11 +1,11 @@
 #pragma once
 // Which monitor holds the caret, and where the candidate popup goes on it:
 // next to the caret, inside the work area, never over the line being typed.
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "windows/desktop/geometry.h"
+#include "windows/win32/types.h"
 
 namespace velmora::desktop_win32 {
 
@@ -28,7 +28,7 @@ std::optional<Placement> inline_popup_geometry(Point position, Rect caret_rect, 
 // Top-left point for a window of a fixed size serving the field window hwnd.
 // With avoid (the caret rectangle) the window must fit whole beside it, else
 // nothing; without avoid it is pushed inside the work area and always placed.
-std::optional<Point> popup_position(std::uintptr_t hwnd, int width = 760, int height = 510,
+std::optional<Point> popup_position(win32::HWND hwnd, int width = 760, int height = 510,
                                     std::optional<Point> position = std::nullopt,
                                     std::optional<Rect> avoid = std::nullopt);
 
