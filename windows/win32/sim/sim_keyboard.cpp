@@ -1,0 +1,317 @@
+// The keyboard: low-level hooks (each run on the thread that installed it,
+// through that thread's message loop), key state, hotkeys and delivery to
+// the focused field; SendInput feeds the same path.
+#include <algorithm>
+#include <chrono>
+
+#include "windows/win32/constants.h"
+#include "windows/win32/sim/sim_desktop.h"
+#include "windows/win32/sim/state.h"
+
+namespace win32 {
+
+using sim::last_error;
+
+namespace sim {
+namespace {
+
+struct Chain {
+  std::vector<std::shared_ptr<Hook>> hooks;
+};
+
+// Which hook of which chain the calling thread is running, for CallNextHookEx.
+struct ChainContext {
+  std::shared_ptr<const Chain> chain;
+  std::size_t index = 0;
+};
+
+std::vector<ChainContext>& contexts() {
+  thread_local std::vector<ChainContext> stack;
+  return stack;
+}
+
+bool is_modifier(int vk) {
+  return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_LWIN || vk == VK_RWIN ||
+         (vk >= VK_LSHIFT && vk <= VK_RMENU);
+}
+
+bool held_any(const State& state, std::initializer_list<int> keys) {
+  return std::any_of(keys.begin(), keys.end(), [&](int k) { return state.held.count(k) != 0; });
+}
+
+bool alt_held(const State& state) {
+  return held_any(state, {VK_MENU, VK_LMENU, VK_RMENU});
+}
+bool ctrl_held(const State& state) {
+  return held_any(state, {VK_CONTROL, VK_LCONTROL, VK_RCONTROL});
+}
+bool shift_held(const State& state) {
+  return held_any(state, {VK_SHIFT, VK_LSHIFT, VK_RSHIFT});
+}
+bool win_held(const State& state) {
+  return held_any(state, {VK_LWIN, VK_RWIN});
+}
+
+UINT modifier_bits(const State& state) {
+  return (alt_held(state) ? MOD_ALT : 0) | (ctrl_held(state) ? MOD_CONTROL : 0) |
+         (shift_held(state) ? MOD_SHIFT : 0) | (win_held(state) ? MOD_WIN : 0);
+}
+
+DWORD tick() {
+  using namespace std::chrono;
+  return static_cast<DWORD>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+LRESULT call_chain(const std::shared_ptr<State>& state, const std::shared_ptr<const Chain>& chain,
+                   std::size_t from, WPARAM msg, const KEYINFO& info) {
+  for (std::size_t i = from; i < chain->hooks.size(); ++i) {
+    std::shared_ptr<Hook> hook = chain->hooks[i];
+    if (!hook->alive) continue;
+    DWORD timeout = 0;
+    {
+      std::lock_guard lock(state->mutex);
+      timeout = state->hook_timeout;
+    }
+    auto run = [chain, i, hook, msg, info]() -> LRESULT {
+      KEYINFO copy = info;
+      contexts().push_back(ChainContext{chain, i});
+      LRESULT result = hook->proc(HC_ACTION, msg, reinterpret_cast<LPARAM>(&copy));
+      contexts().pop_back();
+      return result;
+    };
+    auto result = run_on_thread(*state, hook->thread, run, timeout);
+    if (result) return *result;
+    // A hook that does not answer in time is skipped, as Windows does.
+  }
+  return 0;
+}
+
+// Applies a key the hooks let through; the caller holds state.mutex.
+// Returns false when a hotkey took it.
+bool apply_key(State& state, int vk, bool up, char16_t ch, bool unicode) {
+  bool repeat = state.held.count(vk) != 0;
+  if (vk != VK_PACKET) {
+    if (up)
+      state.held.erase(vk);
+    else
+      state.held.insert(vk);
+  }
+  if (up) return true;
+  if (!unicode && !is_modifier(vk)) {
+    UINT mods = modifier_bits(state);
+    for (const auto& r : state.registrations) {
+      if ((r.modifiers & 0x0F) != mods || r.vk != static_cast<UINT>(vk)) continue;
+      if ((r.modifiers & MOD_NOREPEAT) != 0 && repeat) return false;
+      MSG m;
+      m.hwnd = r.hwnd;
+      m.message = WM_HOTKEY;
+      m.wParam = static_cast<WPARAM>(r.id);
+      m.lParam = static_cast<LPARAM>((static_cast<DWORD>(vk) << 16) | mods);
+      m.time = tick();
+      Window* w = state.window(r.hwnd);
+      state.post(w != nullptr ? w->thread : r.thread, m);
+      return false;
+    }
+    if (state.taken.count({mods, static_cast<UINT>(vk)}) != 0) return false;
+  }
+  Window* target = state.window(state.focused_window());
+  if (target == nullptr || !target->field) return true;
+  Field& field = *target->field;
+  if (!field.enabled || (target->style & WS_DISABLED) != 0) return true;
+  bool writable = (target->style & ES_READONLY) == 0;
+  if (unicode) {
+    if (writable) type_unit(field, ch);
+    return true;
+  }
+  if (vk == VK_RETURN) {
+    if (writable && (target->style & ES_MULTILINE) != 0) {
+      type_unit(field, u'\r');
+      type_unit(field, u'\n');
+    }
+    return true;
+  }
+  if (ch != 0 && !ctrl_held(state) && !alt_held(state)) {
+    if (writable) type_unit(field, ch);
+    return true;
+  }
+  if (writable || (vk != VK_BACK && vk != VK_DELETE)) edit_key(field, vk);
+  return true;
+}
+
+}  // namespace
+
+// One key event through the hooks and on to hotkeys or the focused field.
+bool key_input(const std::shared_ptr<State>& state, int vk, WORD scan, bool up, DWORD flags,
+               ULONG_PTR extra, char16_t ch, bool unicode) {
+  std::lock_guard keyboard(state->keyboard);
+  KEYINFO info;
+  WPARAM msg = 0;
+  std::shared_ptr<Chain> chain = std::make_shared<Chain>();
+  {
+    std::lock_guard lock(state->mutex);
+    bool alt = alt_held(*state) || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+    bool system = alt && !ctrl_held(*state);
+    msg = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    info.vk = static_cast<DWORD>(vk);
+    info.scan = scan;
+    info.flags = flags | (up ? LLKHF_UP : 0) | (alt ? LLKHF_ALTDOWN : 0);
+    info.time = tick();
+    info.extra = extra;
+    chain->hooks = state->hooks;
+  }
+  if (call_chain(state, chain, 0, msg, info) != 0) return false;
+  std::lock_guard lock(state->mutex);
+  return apply_key(*state, vk, up, ch, unicode);
+}
+
+}  // namespace sim
+
+HHOOK SimDesktop::SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE, DWORD thread) {
+  std::lock_guard lock(state_->mutex);
+  DWORD refusal = 0;
+  if (auto error = state_->enter("SetWindowsHookExW"))
+    refusal = *error;
+  else if (type != WH_KEYBOARD_LL)
+    refusal = ERROR_NOT_SUPPORTED;
+  else if (proc == nullptr || thread != 0)  // low-level hooks are global
+    refusal = ERROR_INVALID_PARAMETER;
+  if (refusal != 0) {
+    last_error() = refusal;
+    return nullptr;
+  }
+  auto hook = std::make_shared<sim::Hook>();
+  hook->handle = reinterpret_cast<HHOOK>(state_->new_handle());
+  hook->proc = proc;
+  hook->thread = sim::current_thread();
+  state_->queue(hook->thread);
+  state_->hooks.insert(state_->hooks.begin(), hook);
+  return hook->handle;
+}
+
+LRESULT SimDesktop::CallNextHookEx(HHOOK, int code, WPARAM wp, LPARAM lp) {
+  auto& stack = sim::contexts();
+  if (code < 0 || stack.empty() || lp == 0) return 0;
+  sim::ChainContext context = stack.back();
+  KEYINFO info = *reinterpret_cast<const KEYINFO*>(lp);
+  return sim::call_chain(state_, context.chain, context.index + 1, wp, info);
+}
+
+BOOL SimDesktop::UnhookWindowsHookEx(HHOOK hook) {
+  std::lock_guard lock(state_->mutex);
+  state_->enter("UnhookWindowsHookEx");
+  auto& hooks = state_->hooks;
+  auto found = std::find_if(hooks.begin(), hooks.end(),
+                            [&](const std::shared_ptr<sim::Hook>& h) { return h->handle == hook; });
+  if (found == hooks.end()) {
+    last_error() = ERROR_INVALID_HOOK_HANDLE;
+    return 0;
+  }
+  (*found)->alive = false;
+  hooks.erase(found);
+  return 1;
+}
+
+SHORT SimDesktop::GetAsyncKeyState(int vk) {
+  std::lock_guard lock(state_->mutex);
+  bool down = state_->held.count(vk) != 0;
+  if (vk == VK_SHIFT) down = sim::shift_held(*state_);
+  if (vk == VK_CONTROL) down = sim::ctrl_held(*state_);
+  if (vk == VK_MENU) down = sim::alt_held(*state_);
+  return down ? static_cast<SHORT>(-32768) : static_cast<SHORT>(0);
+}
+
+UINT SimDesktop::SendInput(UINT count, const INPUT* inputs, int size) {
+  UINT allowed = count;
+  {
+    std::lock_guard lock(state_->mutex);
+    std::optional<DWORD> refusal = state_->enter("SendInput");
+    if (!refusal && (inputs == nullptr || size != static_cast<int>(sizeof(INPUT))))
+      refusal = ERROR_INVALID_PARAMETER;
+    if (refusal) {
+      last_error() = *refusal;
+      return 0;
+    }
+    if (state_->send_limit) allowed = std::min(count, *state_->send_limit);
+  }
+  for (UINT i = 0; i < allowed; ++i) {
+    const INPUT& input = inputs[i];
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->sent.push_back(input);
+    }
+    if (input.type != INPUT_KEYBOARD) continue;
+    const KEY& key = input.payload.key;
+    bool unicode = (key.flags & KEYEVENTF_UNICODE) != 0;
+    bool up = (key.flags & KEYEVENTF_KEYUP) != 0;
+    sim::key_input(state_, unicode ? VK_PACKET : key.vk, key.scan, up, LLKHF_INJECTED, key.extra,
+                   unicode ? key.scan : 0, unicode);
+  }
+  // Input blocked part-way (another desktop, a higher-integrity window).
+  if (allowed < count) last_error() = ERROR_ACCESS_DENIED;
+  return allowed;
+}
+
+bool SimDesktop::key_event(int vk, bool up, DWORD flags, ULONG_PTR extra) {
+  char16_t ch = 0;
+  bool shift = GetAsyncKeyState(VK_SHIFT) != 0;
+  if (vk >= 'A' && vk <= 'Z') ch = static_cast<char16_t>(shift ? vk : vk + 32);
+  if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) ch = static_cast<char16_t>(vk);
+  return sim::key_input(state_, vk, 0, up, flags, extra, ch, false);
+}
+
+bool SimDesktop::key_down(int vk) {
+  return key_event(vk, false);
+}
+
+bool SimDesktop::key_up(int vk) {
+  return key_event(vk, true);
+}
+
+void SimDesktop::press(int vk) {
+  key_down(vk);
+  key_up(vk);
+}
+
+void SimDesktop::type(const std::u16string& text) {
+  for (char16_t c : text) {
+    int vk = VK_PACKET;
+    char16_t ch = c;
+    if (c >= u'a' && c <= u'z') vk = c - 32;
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') vk = c;
+    if (c == u'\n') vk = VK_RETURN, ch = 0;
+    if (c == u'\t') vk = VK_TAB;
+    sim::key_input(state_, vk, vk == VK_PACKET ? c : 0, false, 0, 0, ch, vk == VK_PACKET);
+    sim::key_input(state_, vk, vk == VK_PACKET ? c : 0, true, 0, 0, 0, vk == VK_PACKET);
+  }
+}
+
+void SimDesktop::set_held(int vk, bool held) {
+  std::lock_guard lock(state_->mutex);
+  if (held)
+    state_->held.insert(vk);
+  else
+    state_->held.erase(vk);
+}
+
+std::vector<INPUT> SimDesktop::sent_inputs() {
+  std::lock_guard lock(state_->mutex);
+  return state_->sent;
+}
+
+void SimDesktop::limit_send_input(std::optional<UINT> limit) {
+  std::lock_guard lock(state_->mutex);
+  state_->send_limit = limit;
+}
+
+void SimDesktop::set_hook_timeout(DWORD milliseconds) {
+  std::lock_guard lock(state_->mutex);
+  state_->hook_timeout = milliseconds;
+}
+
+std::size_t SimDesktop::hook_count() {
+  std::lock_guard lock(state_->mutex);
+  return state_->hooks.size();
+}
+
+}  // namespace win32

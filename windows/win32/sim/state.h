@@ -1,0 +1,209 @@
+#pragma once
+// Internal state of the simulated desktop, shared by its modules. One mutex
+// guards it; it is never held while a window procedure, a hook procedure or
+// a cross-thread task runs, so those may call back into the facade.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "windows/win32/sim/sim_control.h"
+#include "windows/win32/types.h"
+
+namespace win32::sim {
+
+// A call that must run on another thread (a hook procedure, a message sent
+// to a window of that thread); the caller waits for it with a time-out.
+struct Task {
+  std::function<LRESULT()> run;
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  LRESULT result = 0;
+};
+
+struct ThreadQueue {
+  DWORD thread = 0;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<Task>> tasks;
+  std::condition_variable wake;
+};
+
+struct EditSnapshot {
+  std::u16string text;
+  int start = 0;
+  int end = 0;
+};
+
+struct Field {
+  FieldOptions options;
+  std::u16string text;
+  std::vector<std::pair<int, int>> selections{{0, 0}};
+  std::optional<EditSnapshot> undo;
+  bool typing = false;  // consecutive typing shares one undo step
+  bool enabled = true;
+  double origin_x = 0;
+  double origin_y = 0;
+  double char_width = 8;
+  double line_height = 16;
+  bool empty_range_rectangle = true;
+  std::optional<RECT> caret;
+  std::u16string composition;
+  char16_t pending_high = 0;  // first half of a typed surrogate pair
+};
+
+struct Window {
+  HWND handle = nullptr;
+  DWORD thread = 0;
+  DWORD pid = 0;
+  std::u16string class_name;
+  HWND parent = nullptr;
+  LONG_PTR style = 0;
+  LONG_PTR ex_style = 0;
+  bool visible = false;
+  bool topmost = false;
+  bool hung = false;
+  RECT rect;
+  PROC proc = nullptr;  // windows of this process (registered classes)
+  std::shared_ptr<Field> field;
+};
+
+struct Program {
+  DWORD pid = 0;
+  DWORD thread = 0;
+  std::u16string image;
+};
+
+struct Hook {
+  HHOOK handle = nullptr;
+  HOOKPROC proc = nullptr;
+  DWORD thread = 0;
+  std::atomic<bool> alive{true};
+};
+
+struct Monitor {
+  HMONITOR handle = nullptr;
+  RECT monitor;
+  RECT work;
+  UINT dpi = 96;
+  std::u16string device;
+  bool primary = false;
+};
+
+struct WindowClass {
+  ATOM atom = 0;
+  std::u16string name;
+  PROC proc = nullptr;
+};
+
+struct Registration {
+  HWND hwnd = nullptr;
+  DWORD thread = 0;
+  int id = 0;
+  UINT modifiers = 0;
+  UINT vk = 0;
+};
+
+class MutexFile;
+class ChildProcess;
+
+// What a kernel handle stands for.
+struct KernelObject {
+  std::shared_ptr<MutexFile> mutex;
+  std::shared_ptr<ChildProcess> process;
+  DWORD query_pid = 0;  // a process opened for queries only
+};
+
+struct State {
+  std::mutex mutex;
+  std::uintptr_t next_handle = 0x1000;
+
+  std::map<HWND, Window> windows;
+  std::vector<HWND> z_order;  // top-level windows, front first
+  HWND foreground = nullptr;
+  std::map<DWORD, HWND> thread_focus;
+  std::map<DWORD, HWND> thread_active;
+  std::set<std::pair<DWORD, DWORD>> attached;
+  bool attach_fails = false;
+
+  std::map<DWORD, Program> programs;
+  DWORD next_pid = 60000000;
+  std::map<std::u16string, WindowClass> classes;  // by folded name
+  std::map<std::u16string, UINT> window_messages;
+  UINT next_window_message = 0xC000;
+
+  std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+
+  std::vector<std::shared_ptr<Hook>> hooks;  // newest first
+  DWORD hook_timeout = 1000;
+  std::set<int> held;
+  std::mutex keyboard;  // one key event at a time, as from one input thread
+  std::vector<INPUT> sent;
+  std::optional<UINT> send_limit;
+
+  std::vector<Registration> registrations;
+  std::set<std::pair<UINT, UINT>> taken;
+
+  std::vector<Monitor> monitors;
+  std::optional<HRESULT> dpi_failure;
+  POINT cursor;
+
+  std::vector<TrayCall> tray_calls;
+  std::map<std::pair<HWND, UINT>, ICON> tray_icons;
+  bool shell_running = true;
+  std::vector<MessageBoxCall> message_boxes;
+  std::function<int(const MessageBoxCall&)> message_box_answer;
+  std::set<HICON> icons;
+  std::set<HICON> destroyed_icons;
+  HICON stock_icon = nullptr;
+
+  std::map<HANDLE, KernelObject> kernel_objects;
+  std::map<std::u16string, std::map<std::u16string, std::u16string>> registry;  // folded key
+  std::map<HKEY, std::u16string> open_keys;
+  std::map<std::uintptr_t, std::shared_ptr<void>> crypto_objects;
+
+  std::map<std::string, DWORD> failures;
+  std::map<std::string, int> call_counts;
+  bool uia_available = true;
+
+  // --- helpers; the caller holds mutex unless noted ---------------------------
+  std::uintptr_t new_handle();
+  // Counts the call and consumes an injected failure for it.
+  std::optional<DWORD> enter(const std::string& function);
+  Window* window(HWND hwnd);
+  HWND top_level(HWND hwnd);
+  HWND focused_window();  // focus of the foreground thread
+  ThreadQueue& queue(DWORD thread);
+  void post(DWORD thread, const MSG& msg);
+  void set_focus(DWORD thread, HWND hwnd);
+};
+
+// The calling thread's last error, and its Windows-style thread id.
+DWORD& last_error();
+DWORD current_thread();
+// Case-insensitive key for window classes, messages and registry paths.
+std::u16string fold(std::u16string_view text);
+
+// Runs fn on the given real thread through its message queue and waits up
+// to timeout ms; runs it at once when that is the calling thread. Returns
+// nullopt on time-out. The caller must not hold state.mutex.
+std::optional<LRESULT> run_on_thread(State& state, DWORD thread, std::function<LRESULT()> fn,
+                                     DWORD timeout);
+// Runs the tasks waiting for the calling thread; the caller holds no lock.
+void run_tasks(State& state, DWORD thread);
+
+// Field editing (sim_field.cpp); the caller holds state.mutex.
+void replace_selection(Field& field, std::u16string_view text, bool undoable);
+void type_unit(Field& field, char16_t unit);
+void edit_key(Field& field, int vk);
+LRESULT edit_message(State& state, Window& window, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace win32::sim
