@@ -183,6 +183,16 @@ TEST_F(KeyboardTest, ThreadMessagesNeedAQueue) {
   EXPECT_EQ(api.GetMessageW(&msg, nullptr, 0, 0), 0);
 }
 
+TEST_F(KeyboardTest, HookEndsWithItsThread) {
+  std::thread([] {
+    win32::api().SetWindowsHookExW(WH_KEYBOARD_LL, &older_hook, nullptr, 0);
+  }).join();
+  EXPECT_EQ(sim.hook_count(), 0u);
+  sim.type(u"a");
+  EXPECT_TRUE(older_seen.items().empty());
+  EXPECT_EQ(sim.text(field), u"a");
+}
+
 TEST_F(KeyboardTest, UnhookStopsTheHook) {
   HookThread hook(&older_hook);
   EXPECT_NE(api.UnhookWindowsHookEx(hook.hook()), 0);

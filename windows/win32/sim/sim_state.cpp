@@ -60,13 +60,57 @@ HWND State::focused_window() {
   return found == thread_focus.end() ? nullptr : found->second;
 }
 
+namespace {
+
+// Runs when a thread that had a message queue ends.
+struct ThreadExit {
+  std::vector<std::weak_ptr<State>> states;
+  ~ThreadExit() {
+    DWORD thread = current_thread();
+    for (auto& weak : states)
+      if (auto state = weak.lock()) state->thread_ended(thread);
+  }
+};
+
+void watch_thread_end(const std::shared_ptr<State>& state) {
+  thread_local ThreadExit exit;
+  exit.states.push_back(state);
+}
+
+}  // namespace
+
 ThreadQueue& State::queue(DWORD thread) {
   auto& slot = queues[thread];
   if (!slot) {
     slot = std::make_shared<ThreadQueue>();
     slot->thread = thread;
+    if (thread == current_thread()) watch_thread_end(shared_from_this());
   }
   return *slot;
+}
+
+void State::thread_ended(DWORD thread) {
+  std::lock_guard lock(mutex);
+  for (auto it = hooks.begin(); it != hooks.end();) {
+    if ((*it)->thread == thread) {
+      (*it)->alive = false;
+      it = hooks.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(registrations, [&](const Registration& r) { return r.thread == thread; });
+  std::vector<HWND> doomed;
+  for (auto& [handle, w] : windows)
+    if (w.proc != nullptr && w.thread == thread) doomed.push_back(handle);
+  for (HWND h : doomed) {
+    std::erase_if(windows, [&](const auto& entry) { return entry.first == h; });
+    std::erase(z_order, h);
+    if (foreground == h) foreground = nullptr;
+  }
+  thread_focus.erase(thread);
+  thread_active.erase(thread);
+  queues.erase(thread);
 }
 
 void State::post(DWORD thread, const MSG& msg) {

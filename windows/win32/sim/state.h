@@ -122,7 +122,7 @@ struct KernelObject {
   DWORD query_pid = 0;  // a process opened for queries only
 };
 
-struct State {
+struct State : std::enable_shared_from_this<State> {
   std::mutex mutex;
   std::uintptr_t next_handle = 0x1000;
 
@@ -184,6 +184,9 @@ struct State {
   ThreadQueue& queue(DWORD thread);
   void post(DWORD thread, const MSG& msg);
   void set_focus(DWORD thread, HWND hwnd);
+  // What Windows does when a thread ends: its hooks, hotkeys, windows and
+  // message queue go with it.
+  void thread_ended(DWORD thread);
 };
 
 // The calling thread's last error, and its Windows-style thread id.
