@@ -1,0 +1,67 @@
+#pragma once
+// The engine's lookup workers. A job not yet started can be cancelled; a
+// finished one is polled without waiting; shutting down never waits for a
+// running job (its worker finishes it and ends, holding only shared state).
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/json.h"
+
+namespace velmora::inline_assist {
+
+// Candidate rows (at most 10) and the labels of the sources that failed.
+struct LookupResult {
+  std::vector<Json> rows;
+  std::vector<std::string> errors;
+};
+
+class LookupJob {
+ public:
+  explicit LookupJob(std::function<LookupResult()> work);
+  // A job that already holds its result.
+  static std::shared_ptr<LookupJob> completed(LookupResult result);
+
+  // True when the job will never run (it had not started).
+  bool cancel();
+  bool cancelled() const;
+  bool done() const;
+  // The result, or the job's failure raised again. Only once done().
+  LookupResult result() const;
+
+  // Runs the job on the calling thread unless it was cancelled.
+  void run();
+
+ private:
+  mutable std::mutex mutex_;
+  std::function<LookupResult()> work_;
+  enum class State { pending, running, finished, cancelled } state_ = State::pending;
+  LookupResult result_;
+  std::exception_ptr failure_;
+};
+
+class LookupPool {
+ public:
+  explicit LookupPool(int workers);
+  ~LookupPool();
+  LookupPool(const LookupPool&) = delete;
+  LookupPool& operator=(const LookupPool&) = delete;
+
+  std::shared_ptr<LookupJob> submit(std::function<LookupResult()> work);
+  // Cancels every job that has not started and lets the workers end; does not wait.
+  void shutdown();
+  int workers() const { return workers_; }
+
+  struct Queue;
+
+ private:
+  std::shared_ptr<Queue> queue_;
+  int workers_;
+};
+
+}  // namespace velmora::inline_assist

@@ -1,0 +1,243 @@
+// The accept-key hook: its decisions called directly, and the hook thread
+// on the simulated keyboard.
+#include <chrono>
+#include <string>
+#include <tuple>
+
+#include "engine/clock.h"
+#include "engine/inline_assist_keys.h"
+#include "foundation/errors.h"
+#include "tests/engine/hook_fixture.h"
+#include "windows/win32/constants.h"
+
+namespace velmora::inline_assist {
+namespace {
+
+using testing::HookFixture;
+
+constexpr int TAB = 9, ENTER = 13, ESC = 27, UP = 38, DOWN = 40, KEY_A = 65;
+
+KeyEvent event(EventKind kind, std::optional<std::int64_t> token = std::nullopt) {
+  KeyEvent result;
+  result.kind = kind;
+  result.token = token;
+  return result;
+}
+
+const KeyEvent CHANGED = event(EventKind::changed);
+
+class KeysTest : public HookFixture {
+ protected:
+  void SetUp() override {
+    HookFixture::SetUp();
+    keys = std::make_unique<Keys>();
+    keys->set_enabled(true);
+  }
+  void arm(std::int64_t token = 7, bool has_rows = true, double age = 0.0) {
+    keys->set_armed(Arming{window, monotonic() - age, token, has_rows});
+  }
+  std::unique_ptr<Keys> keys;
+};
+
+TEST_F(KeysTest, NegativeCodeAndOwnInputPassUntouched) {
+  arm();
+  EXPECT_FALSE(call(*keys, 256, DOWN, 0, 0, -1));
+  EXPECT_FALSE(call(*keys, 256, DOWN, OWN_INPUT));
+  EXPECT_FALSE(call(*keys, 257, DOWN, OWN_INPUT));
+  EXPECT_FALSE(call(*keys, 256, KEY_A, OWN_INPUT));
+  EXPECT_TRUE(drain(*keys).empty());
+  EXPECT_TRUE(keys->armed().has_value());  // own input does not disarm
+}
+
+TEST_F(KeysTest, DisabledPassesEverythingAndPostsNothing) {
+  keys->set_enabled(false);
+  arm();
+  for (int vk : {KEY_A, DOWN, ENTER, ESC}) {
+    EXPECT_FALSE(down(*keys, vk));
+    EXPECT_FALSE(up(*keys, vk));
+  }
+  EXPECT_TRUE(drain(*keys).empty());
+}
+
+// mode, choice made, key -> swallowed at key-down.
+TEST_F(KeysTest, AcceptModeMatrix) {
+  struct Case {
+    const char* mode;
+    bool chosen;
+    int vk;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"selected-enter", false, ENTER, false},
+      {"selected-enter", true, ENTER, true},
+      {"selected-enter", true, TAB, false},
+      {"enter", false, ENTER, true},
+      {"enter", false, TAB, false},
+      {"tab-enter", false, TAB, true},
+      {"tab-enter", false, ENTER, true},
+      {"click", true, ENTER, false},
+      {"click", true, TAB, false},
+      {"click", false, DOWN, true},
+      {"click", false, UP, true},
+      {"click", false, ESC, true},
+      {"enter", false, KEY_A, false},
+      {"nonsense", true, ENTER, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " chosen=" + std::to_string(c.chosen) +
+                 " vk=" + std::to_string(c.vk));
+    keys->set_accept_mode(c.mode);
+    keys->set_choice_made(c.chosen);
+    arm(11);
+    EXPECT_EQ(down(*keys, c.vk), c.taken);
+    EXPECT_FALSE(keys->armed().has_value());  // every decided key-down disarms
+    std::vector<KeyEvent> at_down = drain(*keys);
+    EXPECT_EQ(up(*keys, c.vk), c.taken);
+    std::vector<KeyEvent> at_up = drain(*keys);
+    if (!c.taken) {
+      EXPECT_EQ(at_down, std::vector<KeyEvent>{CHANGED});
+      EXPECT_TRUE(at_up.empty());
+    } else if (c.vk == ENTER || c.vk == TAB) {
+      EXPECT_TRUE(at_down.empty());
+      EXPECT_EQ(at_up, std::vector<KeyEvent>{event(EventKind::accept, 11)});
+    } else {
+      EventKind kind = c.vk == DOWN ? EventKind::next
+                       : c.vk == UP ? EventKind::previous
+                                    : EventKind::dismiss;
+      EXPECT_EQ(at_down, std::vector<KeyEvent>{event(kind, 11)});
+      EXPECT_TRUE(at_up.empty());
+    }
+  }
+}
+
+TEST_F(KeysTest, RepeatsAndReleaseGoWithTheirKeyDown) {
+  arm(3);
+  EXPECT_TRUE(down(*keys, DOWN));
+  arm(4);  // the engine re-armed meanwhile; repeats change nothing
+  EXPECT_TRUE(down(*keys, DOWN));
+  EXPECT_TRUE(down(*keys, DOWN));
+  EXPECT_TRUE(up(*keys, DOWN));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::next, 3)});
+  EXPECT_TRUE(keys->armed().has_value());
+
+  keys->set_choice_made(true);
+  arm(5);
+  EXPECT_TRUE(down(*keys, ENTER));
+  EXPECT_TRUE(down(*keys, ENTER));
+  EXPECT_TRUE(drain(*keys).empty());
+  EXPECT_TRUE(up(*keys, ENTER));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::accept, 5)});
+  EXPECT_FALSE(up(*keys, ENTER));  // a second release is an ordinary key-up
+}
+
+TEST_F(KeysTest, ArmingLastsStrictlyLessThanSevenTenths) {
+  // Armed at 0 s and asked at exactly 0.69 s and 0.7 s.
+  keys->set_armed(Arming{window, 0.0, 1, true});
+  set_manual_clock(0.69);
+  EXPECT_TRUE(down(*keys, DOWN));
+  up(*keys, DOWN);
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::next, 1)});
+  keys->set_armed(Arming{window, 0.0, 1, true});
+  set_manual_clock(0.7);
+  EXPECT_FALSE(down(*keys, DOWN));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
+}
+
+TEST_F(KeysTest, ArmingWithoutRowsHonoursOnlyEsc) {
+  keys->set_accept_mode("tab-enter");
+  for (int vk : {DOWN, UP, ENTER, TAB}) {
+    arm(2, false);
+    EXPECT_FALSE(down(*keys, vk));
+    EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
+  }
+  arm(2, false);
+  EXPECT_TRUE(down(*keys, ESC));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::dismiss, 2)});
+}
+
+TEST_F(KeysTest, HeldModifierOrOtherWindowLetsKeysThrough) {
+  keys->set_accept_mode("tab-enter");
+  for (int modifier : {16, 17, 18, 91, 92}) {
+    sim->set_held(modifier, true);
+    arm();
+    EXPECT_FALSE(down(*keys, TAB)) << modifier;
+    EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
+    sim->set_held(modifier, false);
+  }
+  win32::HWND other = sim->add_window(sim->add_program(u"C:\\x\\other.exe"), u"Other", {});
+  sim->activate(other);
+  arm();
+  EXPECT_FALSE(down(*keys, DOWN));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
+}
+
+TEST_F(KeysTest, SecondDownBeforeRearmingReachesTheProgram) {
+  arm(9);
+  EXPECT_TRUE(down(*keys, DOWN));
+  EXPECT_TRUE(up(*keys, DOWN));
+  EXPECT_FALSE(down(*keys, DOWN));
+  EXPECT_EQ(drain(*keys), (std::vector<KeyEvent>{event(EventKind::next, 9), CHANGED}));
+}
+
+TEST_F(KeysTest, SwitchedOffBetweenEnterDownAndUpStillPostsAccept) {
+  keys->set_accept_mode("enter");
+  arm(12);
+  EXPECT_TRUE(down(*keys, ENTER));
+  keys->set_enabled(false);
+  EXPECT_TRUE(up(*keys, ENTER));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::accept, 12)});
+}
+
+TEST_F(KeysTest, TypedKeysAndModifiersPostChanged) {
+  arm();
+  for (int vk : {KEY_A, 16, 229, 231}) {
+    EXPECT_FALSE(down(*keys, vk));
+    EXPECT_FALSE(up(*keys, vk));
+  }
+  EXPECT_EQ(drain(*keys).size(), 4u);
+}
+
+// The same decisions through the simulated keyboard and the hook's thread.
+TEST_F(KeysTest, HookThreadOnTheSimulatedKeyboard) {
+  EXPECT_EQ(sim->hook_count(), 1u);
+  sim->type(u"ab");
+  EXPECT_EQ(sim->text(field), u"ab");
+  EXPECT_EQ(drain(*keys), (std::vector<KeyEvent>{CHANGED, CHANGED}));
+
+  keys->set_accept_mode("enter");
+  arm(21);
+  EXPECT_FALSE(sim->key_down(ENTER));  // taken by the hook
+  EXPECT_FALSE(sim->key_up(ENTER));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::accept, 21)});
+
+  // The program's own injected keys pass and post nothing, even while armed.
+  arm(22);
+  EXPECT_TRUE(sim->key_event(KEY_A, false, win32::LLKHF_INJECTED, OWN_INPUT));
+  EXPECT_TRUE(sim->key_event(KEY_A, true, win32::LLKHF_INJECTED, OWN_INPUT));
+  EXPECT_TRUE(drain(*keys).empty());
+  EXPECT_EQ(sim->text(field), u"aba");
+}
+
+TEST_F(KeysTest, CloseEndsTheHookWithinTwoSeconds) {
+  auto started = std::chrono::steady_clock::now();
+  keys->close();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(sim->hook_count(), 0u);
+  EXPECT_FALSE(keys->enabled());
+  EXPECT_TRUE(sim->key_down(DOWN));
+  EXPECT_TRUE(drain(*keys).empty());
+  keys->close();  // a second close is harmless
+}
+
+TEST_F(KeysTest, HookThatCannotBeInstalledFailsConstruction) {
+  sim->fail_next("SetWindowsHookExW", 5);
+  try {
+    Keys failing;
+    FAIL() << "expected a RuntimeError";
+  } catch (const RuntimeError& error) {
+    EXPECT_STREQ(error.what(), "자동완성 확정 키를 등록하지 못했습니다.");
+  }
+}
+
+}  // namespace
+}  // namespace velmora::inline_assist
