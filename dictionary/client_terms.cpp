@@ -1,6 +1,7 @@
 #include "dictionary/client_terms.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -29,10 +30,10 @@ fs::path profile_file() {
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw_os_error("파일을 읽을 수 없습니다: " + path.string(), errno);
+  if (!in) throw_os_error(path.string(), errno ? errno : EIO);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) throw_os_error("파일을 읽을 수 없습니다: " + path.string(), errno);
+  if (in.bad()) throw_os_error(path.string(), errno ? errno : EIO);
   return buffer.str();
 }
 
