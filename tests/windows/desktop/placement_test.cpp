@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "desktop_fixture.h"
+
 namespace velmora::desktop_win32 {
 namespace {
 
@@ -144,6 +146,65 @@ TEST(InlinePopupGeometry, DefaultsAreGapEightAndMinimumHundred) {
   EXPECT_EQ(inline_popup_geometry({0, 0}, {0, 0, 1, 10}, {0, 0, 100, 117}, 50, 300), std::nullopt);
   EXPECT_EQ(inline_popup_geometry({0, 0}, {0, 0, 1, 10}, {0, 0, 100, 118}, 50, 300),
             (Placement{0, 18, 50, 100}));
+}
+
+class MonitorTest : public testing::DesktopTest {
+ protected:
+  void one_monitor(win32::RECT work, win32::UINT dpi) {
+    sim().clear_monitors();
+    sim().add_monitor(win32::RECT{0, 0, 1920, 1080}, work, dpi, u"\\\\.\\DISPLAY1", true);
+  }
+};
+
+TEST_F(MonitorTest, WorkAreaScaleAndDevice) {
+  one_monitor({0, 0, 1920, 1040}, 120);
+  sim().add_monitor({1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, 96, u"\\\\.\\DISPLAY2");
+  const auto metrics = monitor_metrics({500, 300});
+  ASSERT_TRUE(metrics.has_value());
+  EXPECT_EQ(metrics->work, (Rect{0, 0, 1920, 1040}));
+  EXPECT_DOUBLE_EQ(metrics->scale, 1.25);
+  EXPECT_EQ(metrics->device, "\\\\.\\DISPLAY1");
+  // The nearest monitor, also for a point off every screen.
+  EXPECT_EQ(monitor_metrics({5000, 300})->device, "\\\\.\\DISPLAY2");
+
+  sim().set_dpi_failure(win32::E_NOTIMPL);
+  EXPECT_DOUBLE_EQ(monitor_metrics({500, 300})->scale, 1.0);
+  sim().fail_next("GetMonitorInfoW", win32::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(monitor_metrics({500, 300}), std::nullopt);
+}
+
+TEST_F(MonitorTest, BesideTheCaretRectangle) {
+  one_monitor({0, 0, 1920, 1040}, 120);  // scale 1.25: gap 13
+  EXPECT_EQ(popup_position(window(), 420, 300, std::nullopt, Rect{500, 300, 501, 318}),
+            (Point{500, 331}));
+  EXPECT_EQ(popup_position(window(), 420, 300, Point{700, 10}, Rect{500, 300, 501, 318}),
+            (Point{700, 331}));
+  one_monitor({0, 0, 1920, 1040}, 144);  // scale 1.5: gap 15
+  EXPECT_EQ(popup_position(window(), 420, 300, std::nullopt, Rect{500, 900, 501, 918}),
+            (Point{500, 585}));
+  one_monitor({0, 0, 1920, 500}, 96);  // 272 below, 190 above: the window does not fit whole
+  EXPECT_EQ(popup_position(window(), 420, 300, std::nullopt, Rect{500, 200, 501, 218}),
+            std::nullopt);
+}
+
+TEST_F(MonitorTest, NearTheCaretOrTheMouse) {
+  one_monitor({0, 0, 1920, 1040}, 96);
+  const win32::HWND edit = typed_edit(u"abc");
+  sim().set_caret(edit, win32::RECT{30, 22, 31, 40});
+  win32::POINT anchor{30, 48};  // 8 below the caret's bottom
+  win32::GUIINFO info;
+  info.size = sizeof(info);
+  api().GetGUIThreadInfo(api().GetWindowThreadProcessId(window(), nullptr), &info);
+  api().ClientToScreen(info.caret, &anchor);
+  EXPECT_EQ(popup_position(window(), 420, 300), (Point{anchor.x, anchor.y}));
+
+  sim().set_caret(edit, std::nullopt);
+  sim().set_cursor_pos({1900, 1030});
+  EXPECT_EQ(popup_position(window(), 420, 300), (Point{1500, 740}));
+  EXPECT_EQ(popup_position(window(), 3000, 300, Point{-40, 20}), (Point{0, 20}));
+
+  sim().fail_next("GetMonitorInfoW", win32::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(popup_position(window(), 420, 300, Point{5000, 5000}), (Point{5000, 5000}));
 }
 
 }  // namespace

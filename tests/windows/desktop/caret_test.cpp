@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "desktop_fixture.h"
+#include "windows/desktop/text_target.h"
+
+namespace velmora::desktop_win32 {
+namespace {
+
+using testing::DesktopTest;
+
+class CaretTest : public DesktopTest {
+ protected:
+  // Where the field's client point lands on the screen.
+  win32::POINT screen(win32::HWND field, win32::LONG x, win32::LONG y) {
+    win32::POINT point{x, y};
+    api().ClientToScreen(field, &point);
+    return point;
+  }
+
+  TextTarget target;
+};
+
+TEST_F(CaretTest, SystemCaretOfAClassicEdit) {
+  const win32::HWND edit = typed_edit(u"abc");
+  sim().set_caret(edit, win32::RECT{24, 3, 26, 21});
+  CaptureTarget captured = target.capture(window(), true);
+  const win32::POINT top = screen(edit, 24, 3);
+  const win32::POINT bottom = screen(edit, 26, 21);
+  EXPECT_EQ(target.caret_position(captured), (Point{top.x, top.y}));
+  EXPECT_EQ(captured.caret_rect, (Rect{top.x, top.y, bottom.x, bottom.y}));
+
+  // A zero-width caret is one pixel wide.
+  sim().set_caret(edit, win32::RECT{24, 3, 24, 21});
+  EXPECT_EQ(target.caret_position(captured), (Point{top.x, top.y}));
+  EXPECT_EQ(captured.caret_rect, (Rect{top.x, top.y, top.x + 1, bottom.y}));
+
+  // Without a system caret a classic edit has no other source, and the old
+  // rectangle does not survive.
+  sim().set_caret(edit, std::nullopt);
+  EXPECT_EQ(target.caret_position(captured), std::nullopt);
+  EXPECT_FALSE(captured.caret_rect.has_value());
+  sim().set_caret(edit, win32::RECT{24, 3, 26, 3});  // no height
+  EXPECT_EQ(target.caret_position(captured), std::nullopt);
+}
+
+TEST_F(CaretTest, EmptyRangeAtTheCaret) {
+  const win32::HWND field = sim().add_text_field(window(), u"abc");
+  sim().focus(field);
+  sim().set_selection(field, 0, 0);
+  sim().set_text_layout(field, 100.6, 200.2, 8.0, 15.5);
+  sim().set_empty_range_rectangle(field, true);
+  CaptureTarget captured = target.capture(window(), false);
+  EXPECT_EQ(target.caret_position(captured), (Point{100, 200}));
+  EXPECT_EQ(captured.caret_rect, (Rect{100, 200, 102, 216}));
+}
+
+TEST_F(CaretTest, CharacterBeforeTheCaret) {
+  const win32::HWND field = sim().add_text_field(window(), u"abc");
+  sim().focus(field);
+  sim().set_selection(field, 1, 1);
+  sim().set_text_layout(field, 50.0, 20.0, 7.5, 16.0);
+  sim().set_empty_range_rectangle(field, false);
+  CaptureTarget captured = target.capture(window(), false);
+  EXPECT_EQ(target.caret_position(captured), (Point{58, 20}));
+  EXPECT_EQ(captured.caret_rect, (Rect{50, 20, 58, 36}));
+
+  // At the very start there is no character before the caret.
+  sim().set_selection(field, 0, 0);
+  CaptureTarget at_start = target.capture(window(), false);
+  EXPECT_EQ(target.caret_position(at_start), std::nullopt);
+  EXPECT_FALSE(at_start.caret_rect.has_value());
+}
+
+}  // namespace
+}  // namespace velmora::desktop_win32
