@@ -89,8 +89,11 @@ TEST_F(ShellTest, MessageBoxesAreRecordedAndAnswered) {
   sim.set_message_box_answer(
       [](const MessageBoxCall& call) { return call.type == MB_YESNO ? IDNO : IDCANCEL; });
   EXPECT_EQ(api.MessageBoxW(nullptr, u"계속할까요?", u"벨모라", MB_YESNO), IDNO);
+  sim.answer_next_message_box(IDYES);
+  EXPECT_EQ(api.MessageBoxW(nullptr, u"계속할까요?", u"벨모라", MB_YESNO), IDYES);
+  EXPECT_EQ(api.MessageBoxW(nullptr, u"계속할까요?", u"벨모라", MB_YESNO), IDNO);
   auto boxes = sim.message_boxes();
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].text, u"본문");
   EXPECT_EQ(boxes[0].caption, u"제목");
   EXPECT_EQ(boxes[0].type, MB_ICONERROR);
@@ -170,6 +173,16 @@ TEST_F(ShellTest, FocusMovesOnlyWithAttachedInput) {
   info.size = sizeof(GUIINFO);
   api.GetGUIThreadInfo(target, &info);
   EXPECT_EQ(info.focus, edit);
+
+  // An input method that writes its composition when the field loses focus.
+  sim.set_composition(edit, u"가");
+  sim.set_composition_commits(edit, true);
+  api.AttachThreadInput(own, target, 1);
+  api.SetFocus(nullptr);
+  api.SetFocus(edit);
+  api.AttachThreadInput(own, target, 0);
+  EXPECT_EQ(sim.text(edit), u"가");
+  EXPECT_EQ(sim.composition(edit), u"");
 
   sim.set_attach_fails(true);
   EXPECT_EQ(api.AttachThreadInput(own, target, 1), 0);

@@ -228,6 +228,11 @@ void SimDesktop::set_composition(HWND hwnd, const std::u16string& composition) {
   field_of(*state_, hwnd).composition = composition;
 }
 
+void SimDesktop::set_composition_commits(HWND hwnd, bool commits) {
+  std::lock_guard lock(state_->mutex);
+  field_of(*state_, hwnd).composition_commits = commits;
+}
+
 std::u16string SimDesktop::composition(HWND hwnd) {
   std::lock_guard lock(state_->mutex);
   return field_of(*state_, hwnd).composition;

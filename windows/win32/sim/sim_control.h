@@ -107,6 +107,9 @@ class SimControl {
   virtual void set_hung(HWND hwnd, bool hung) = 0;
   virtual void set_composition(HWND hwnd, const std::u16string& composition) = 0;
   virtual std::u16string composition(HWND hwnd) = 0;
+  // Whether the input method writes its open composition into the field
+  // when the field loses the focus (by default it just ends it).
+  virtual void set_composition_commits(HWND hwnd, bool commits) = 0;
 
   // --- the keyboard -------------------------------------------------------------
   // One key event as the keyboard driver produces it: through the low-level
@@ -157,6 +160,8 @@ class SimControl {
   virtual std::vector<MessageBoxCall> message_boxes() = 0;
   // Answers the next message boxes (default IDOK); called once per box.
   virtual void set_message_box_answer(std::function<int(const MessageBoxCall&)> answer) = 0;
+  // Queues the answer of the next message box (used before the hook above).
+  virtual void answer_next_message_box(int answer) = 0;
   virtual bool icon_destroyed(HICON icon) = 0;
 
   // --- the calling thread's messages ----------------------------------------------------

@@ -139,6 +139,7 @@ class SimDesktop final : public Api, public SimControl {
   void set_hung(HWND hwnd, bool hung) override;
   void set_composition(HWND hwnd, const std::u16string& composition) override;
   std::u16string composition(HWND hwnd) override;
+  void set_composition_commits(HWND hwnd, bool commits) override;
   bool key_event(int vk, bool up, DWORD flags = 0, ULONG_PTR extra = 0) override;
   bool key_down(int vk) override;
   bool key_up(int vk) override;
@@ -164,6 +165,7 @@ class SimDesktop final : public Api, public SimControl {
   void click_tray(HWND hwnd, UINT id, UINT code) override;
   std::vector<MessageBoxCall> message_boxes() override;
   void set_message_box_answer(std::function<int(const MessageBoxCall&)> answer) override;
+  void answer_next_message_box(int answer) override;
   bool icon_destroyed(HICON icon) override;
   int pump() override;
   void fail_next(const std::string& function, DWORD error) override;

@@ -101,15 +101,26 @@ int SimDesktop::MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type
   MessageBoxCall call{owner, text == nullptr ? u"" : text, caption == nullptr ? u"" : caption,
                       type};
   std::function<int(const MessageBoxCall&)> answer;
+  std::optional<int> queued;
   {
     std::lock_guard lock(state_->mutex);
     state_->enter("MessageBoxW");
     state_->message_boxes.push_back(call);
     answer = state_->message_box_answer;
+    if (!state_->message_box_answers.empty()) {
+      queued = state_->message_box_answers.front();
+      state_->message_box_answers.pop_front();
+    }
   }
   // Nobody sees a box here; the text goes to the error stream instead.
   std::fprintf(stderr, "[%s] %s\n", narrow(call.caption).c_str(), narrow(call.text).c_str());
+  if (queued) return *queued;
   return answer ? answer(call) : IDOK;
+}
+
+void SimDesktop::answer_next_message_box(int answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->message_box_answers.push_back(answer);
 }
 
 HMONITOR SimDesktop::MonitorFromPoint(POINT point, DWORD flags) {

@@ -123,8 +123,12 @@ void State::set_focus(DWORD thread, HWND hwnd) {
   auto previous = thread_focus.find(thread);
   if (previous != thread_focus.end() && previous->second != hwnd) {
     // Losing the focus makes the input method finish its composition.
-    if (Window* old = window(previous->second); old != nullptr && old->field)
-      old->field->composition.clear();
+    if (Window* old = window(previous->second); old != nullptr && old->field) {
+      Field& field = *old->field;
+      if (field.composition_commits && !field.composition.empty())
+        replace_selection(field, field.composition, true);
+      field.composition.clear();
+    }
   }
   thread_focus[thread] = hwnd;
 }

@@ -57,6 +57,7 @@ struct Field {
   bool empty_range_rectangle = true;
   std::optional<RECT> caret;
   std::u16string composition;
+  bool composition_commits = false;
   char16_t pending_high = 0;  // first half of a typed surrogate pair
 };
 
@@ -161,6 +162,7 @@ struct State : std::enable_shared_from_this<State> {
   bool shell_running = true;
   std::vector<MessageBoxCall> message_boxes;
   std::function<int(const MessageBoxCall&)> message_box_answer;
+  std::deque<int> message_box_answers;
   std::set<HICON> icons;
   std::set<HICON> destroyed_icons;
   HICON stock_icon = nullptr;
