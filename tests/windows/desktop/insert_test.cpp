@@ -106,6 +106,26 @@ TEST_F(InsertTest, ChangedWindowOrFieldCancels) {
   EXPECT_EQ(refusal([&] { target.insert(captured, ""); }), "입력할 용어를 확인하세요.");
 }
 
+TEST_F(InsertTest, AnOpenCompositionIsFinishedFirst) {
+  const win32::HWND edit = typed_edit(u"abc");
+  const CaptureTarget captured = target.capture(window(), true);
+
+  // The input method ends the composition when the focus goes away and back.
+  sim().set_composition(edit, u"ㄱ");
+  target.insert(captured, "abcdef");
+  EXPECT_EQ(sim().composition(edit), u"");
+  EXPECT_EQ(field_text(edit), "abcdef");
+
+  // One that writes its composition into the field changes what capture saw.
+  const win32::HWND second = typed_edit(u"abc");
+  const CaptureTarget again = target.capture(window(), true);
+  sim().set_composition(second, u"가");
+  sim().set_composition_commits(second, true);
+  EXPECT_EQ(refusal([&] { target.insert(again, "abcdef"); }),
+            "한글 확정 중 내용 또는 커서가 바뀌어 취소했습니다. 다시 선택하세요.");
+  EXPECT_EQ(field_text(second), "abc가");
+}
+
 TEST_F(InsertTest, TextPatternFieldIsTypedIntoWithOwnInput) {
   const win32::HWND field = sim().add_text_field(window(), u"");
   sim().focus(field);

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "desktop_fixture.h"
+#include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/release_info.h"
+#include "tests/support/sandbox.h"
 #include "windows/desktop/native.h"
 #include "windows/desktop/timer_host.h"
 
@@ -216,6 +219,36 @@ TEST_F(NativeTest, CloseRemovesEverythingAndDropsQueuedRecords) {
   };
   again.name = native->classname().c_str();
   EXPECT_NE(api().RegisterClassW(&again), 0);
+}
+
+// Points the program folder at a temporary one holding the given icon file.
+class IconFolder {
+ public:
+  explicit IconFolder(std::string_view bytes) : previous_(app_paths::root()) {
+    app_paths::set_root_for_testing(folder_.path());
+    velmora::testing::write_file(release_info::icon(), bytes);
+  }
+  ~IconFolder() { app_paths::set_root_for_testing(previous_); }
+
+ private:
+  velmora::testing::TempDir folder_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(NativeTest, TheProgramIconIsUsedAndFreed) {
+  IconFolder folder(std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0'));
+  auto native = make();
+  const win32::HICON icon = sim().tray_icons().at(0).hIcon;
+  native->close();
+  EXPECT_TRUE(sim().icon_destroyed(icon));
+}
+
+TEST_F(NativeTest, AnUnreadableIconFileFallsBackToTheSystemIcon) {
+  IconFolder folder("not an icon");
+  auto native = make();
+  EXPECT_EQ(sim().tray_icons().at(0).hIcon, api().LoadIconW(nullptr, win32::IDI_APPLICATION));
+  native->close();
+  EXPECT_EQ(sim().calls("DestroyIcon"), 0);
 }
 
 TEST_F(NativeTest, ConstructionFailuresAreOsErrors) {
