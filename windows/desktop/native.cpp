@@ -83,10 +83,14 @@ Native::Native(TimerHost& root, HotkeyHandler on_hotkey, SettingsHandler on_sett
 
   // A top-level window (no parent), never shown: "TaskbarCreated" is
   // broadcast to top-level windows only, so it cannot be message-only.
-  creating = this;
-  hwnd_ = api.CreateWindowExW(0, classname_.c_str(), u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                              nullptr);
-  creating = nullptr;
+  {
+    struct Creating {
+      explicit Creating(Native* native) { creating = native; }
+      ~Creating() { creating = nullptr; }
+    } mark(this);
+    hwnd_ = api.CreateWindowExW(0, classname_.c_str(), u"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                nullptr, nullptr);
+  }
   if (hwnd_ == nullptr) {
     const win32::DWORD code = api.GetLastError();
     api.UnregisterClassW(classname_.c_str(), nullptr);
