@@ -209,6 +209,13 @@ TEST_F(CaptureTest, ProcessNameIsTheCaseFoldedImageName) {
   EXPECT_EQ(process_name(program()), "notepad.exe");
   EXPECT_EQ(process_name(0), "");
   EXPECT_EQ(process_name(999999), "");
+  EXPECT_EQ(process_name(api().GetCurrentProcessId()), "desktop_win32_test");
+
+  // The handle is closed also when the image name cannot be read.
+  sim().fail_next("QueryFullProcessImageNameW", win32::ERROR_ACCESS_DENIED);
+  const int closed = sim().calls("CloseHandle");
+  EXPECT_EQ(process_name(program()), "");
+  EXPECT_EQ(sim().calls("CloseHandle"), closed + 1);
 }
 
 TEST_F(CaptureTest, AnEditThatDoesNotAnswerIsRefused) {
