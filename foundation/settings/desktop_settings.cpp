@@ -47,17 +47,17 @@ const Json& member_or(const Json& record, const char* key, const Json& fallback)
   return found == record.end() ? fallback : *found;
 }
 
-win32::HotkeyPair pair_of(const char* text) {
-  return win32::hotkey(Json(text));
+desktop_win32::HotkeyPair pair_of(const char* text) {
+  return desktop_win32::hotkey(Json(text));
 }
 
 // Steps 3 to 8: both hotkeys parse, differ, and earlier default keys move on.
 void check_hotkeys(Json& record) {
-  win32::HotkeyPair main = win32::hotkey(member_or(record, "hotkey", Json("")));
+  desktop_win32::HotkeyPair main = desktop_win32::hotkey(member_or(record, "hotkey", Json("")));
   if (!record.contains("pharmacy_hotkey"))
     record["pharmacy_hotkey"] = main != pair_of("Alt+Space") ? "Alt+Space" : "Ctrl+Alt+P";
-  win32::HotkeyPair pharmacy = win32::hotkey(record["pharmacy_hotkey"]);
-  main = win32::hotkey(record["hotkey"]);
+  desktop_win32::HotkeyPair pharmacy = desktop_win32::hotkey(record["pharmacy_hotkey"]);
+  main = desktop_win32::hotkey(record["hotkey"]);
   if (main == pharmacy) throw ValueError("의사용과 약사용 단축키는 서로 다르게 지정하세요.");
 
   // A JSON integer only: true and 1.0 are not the version 1.

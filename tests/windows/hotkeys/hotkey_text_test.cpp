@@ -5,7 +5,7 @@
 #include "foundation/errors.h"
 #include "windows/win32/hotkeys/desktop_win32_hotkeys.h"
 
-namespace velmora::win32 {
+namespace velmora::desktop_win32 {
 namespace {
 
 const char* const kNotText = "단축키 형식을 확인하세요.";
@@ -152,4 +152,4 @@ TEST(FormatHotkey, RoundTripsEveryKeyWithCtrl) {
 }
 
 }  // namespace
-}  // namespace velmora::win32
+}  // namespace velmora::desktop_win32

@@ -7,7 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/text.h"
 
-namespace velmora::win32 {
+namespace velmora::desktop_win32 {
 
 constexpr std::array<HotkeyName, 4> HOTKEY_MODIFIERS = {{
     {"CTRL", 2},
@@ -232,4 +232,4 @@ std::string format_hotkey(int flags, int key) {
   return out;
 }
 
-}  // namespace velmora::win32
+}  // namespace velmora::desktop_win32

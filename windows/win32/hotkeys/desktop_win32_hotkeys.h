@@ -7,7 +7,7 @@
 
 #include "foundation/json.h"
 
-namespace velmora::win32 {
+namespace velmora::desktop_win32 {
 
 struct HotkeyName {
   std::string_view name;
@@ -45,4 +45,4 @@ HotkeyPair hotkey(const Json& value);
 // Only the bits of HOTKEY_MODIFIERS in flags are read.
 std::string format_hotkey(int flags, int key);
 
-}  // namespace velmora::win32
+}  // namespace velmora::desktop_win32
