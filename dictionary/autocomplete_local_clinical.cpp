@@ -11,14 +11,23 @@ namespace velmora::autocomplete_local {
 namespace {
 
 // Aliases that begin with A or with B (A without spaces), as index range scans;
-// ranking keys in the order the product ranks clinical terms.
-constexpr std::string_view kClinicalSql = R"(
+// ranking keys in the order the product ranks clinical terms. One range when A
+// and B agree (no space typed), so the planner need not merge two scans.
+constexpr std::string_view kHitsTwoRanges = R"(
 WITH hits AS (
   SELECT term_id, MAX(normalized = ?1 OR normalized = ?2) AS exact
   FROM clinical_aliases
   WHERE (normalized >= ?3 AND normalized < ?4) OR (normalized >= ?5 AND normalized < ?6)
   GROUP BY term_id
-)
+))";
+constexpr std::string_view kHitsOneRange = R"(
+WITH hits AS (
+  SELECT term_id, MAX(normalized = ?1 OR normalized = ?2) AS exact
+  FROM clinical_aliases
+  WHERE normalized >= ?3 AND normalized < ?4
+  GROUP BY term_id
+))";
+constexpr std::string_view kClinicalRest = R"(
 SELECT t.*, hits.exact AS exact,
   EXISTS (SELECT 1 FROM memberships m WHERE m.term_id = t.id AND m.specialty = ?7) AS specialty_match,
   EXISTS (SELECT 1 FROM case_aliases c WHERE c.term_id = t.id AND c.alias = ?8) AS case_match
@@ -31,6 +40,12 @@ ORDER BY exact DESC, case_match DESC, (t.source = 'Velmora-practice') DESC, spec
   length(t.korean), t.korean, t.id
 LIMIT ?12
 )";
+
+const std::string& clinical_sql(bool one_range) {
+  static const std::string two = std::string(kHitsTwoRanges) + std::string(kClinicalRest);
+  static const std::string one = std::string(kHitsOneRange) + std::string(kClinicalRest);
+  return one_range ? one : two;
+}
 
 }  // namespace
 
@@ -88,7 +103,7 @@ std::vector<Json> clinical(secure_cipher::Connection& db, std::string_view query
                                               lang,
                                               std::int64_t{take}};
   std::vector<Json> rows;
-  for (const secure_cipher::Row& row : db.query(kClinicalSql, params)) {
+  for (const secure_cipher::Row& row : db.query(clinical_sql(a == b), params)) {
     std::string korean = text_or_empty(row["korean"]);
     std::string english = text_or_empty(row["english"]);
     Json out = Json::object();

@@ -1,6 +1,7 @@
 // Writing the encrypted database and its signed manifest.
 #include "tools/velmora-dataset/dataset_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -60,9 +61,27 @@ std::set<std::string> search_forms(std::initializer_list<const std::vector<std::
   return forms;
 }
 
+// Terms are numbered in the order of their normalised Korean (else English) name,
+// so the terms behind one prefix share pages: a cold lookup decrypts far fewer.
+template <typename Term>
+std::vector<const Term*> in_name_order(const std::vector<Term>& terms) {
+  std::vector<std::pair<std::string, const Term*>> keyed;
+  keyed.reserve(terms.size());
+  for (const Term& term : terms)
+    keyed.emplace_back(client_terms::normalized(term.korean.empty() ? term.english : term.korean),
+                       &term);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const Term*> out;
+  for (const auto& item : keyed)
+    out.push_back(item.second);
+  return out;
+}
+
 std::int64_t write_clinical(secure_cipher::Connection& db, const std::vector<ClinicalTerm>& terms) {
   std::int64_t id = 0;
-  for (const ClinicalTerm& term : terms) {
+  for (const ClinicalTerm* entry : in_name_order(terms)) {
+    const ClinicalTerm& term = *entry;
     ++id;
     db.execute("INSERT INTO clinical_terms VALUES (?, ?, ?, ?, ?, ?)",
                {id, term.korean, term.english, term.source, term.code, term.version});
@@ -81,7 +100,8 @@ std::int64_t write_clinical(secure_cipher::Connection& db, const std::vector<Cli
 
 std::int64_t write_pharmacy(secure_cipher::Connection& db, const std::vector<PharmacyTerm>& terms) {
   std::int64_t id = 0;
-  for (const PharmacyTerm& term : terms) {
+  for (const PharmacyTerm* entry : in_name_order(terms)) {
+    const PharmacyTerm& term = *entry;
     ++id;
     db.execute("INSERT INTO pharmacy_terms VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {id, term.display, term.korean, term.english, term.kind, term.source,

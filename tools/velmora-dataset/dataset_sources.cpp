@@ -117,7 +117,9 @@ Sources read_sources(const fs::path& folder) {
       if (term.display.empty()) term.display = !term.korean.empty() ? term.korean : term.english;
       if (term.display.empty()) reader.fail(row, "a term needs a name");
       if (!kKinds.count(term.kind)) reader.fail(row, "unknown kind \"" + term.kind + "\"");
-      if (term.source.empty()) reader.fail(row, "source is required");
+      // Lookups join a merged row's sources with commas.
+      if (term.source.empty() || term.source.find(',') != std::string::npos)
+        reader.fail(row, "source is required and holds no comma");
       sources.pharmacy.push_back(std::move(term));
     });
   }
