@@ -164,6 +164,27 @@ TEST_F(EndToEndTest, TypeChooseAndAcceptAStarterTerm) {
   EXPECT_FALSE(engine->shown());
 }
 
+TEST_F(EndToEndTest, ClassicEditReceivesAnUndoableReplacement) {
+  win32::HWND edit = sim->add_edit(window, u"처방: ");
+  sim->set_selection(edit, 4, 4);
+  sim->set_caret(edit, win32::RECT{40, 2, 41, 20});
+  sim->focus(edit);
+  start();
+  sim->type(u"타이");
+  ASSERT_TRUE(shown_within());
+  EXPECT_FALSE(sim->key_down(win32::VK_DOWN));
+  sim->key_up(win32::VK_DOWN);
+  loop.run_until([&] { return engine->keys().choice_made() && engine->keys().armed(); }, 1s);
+  EXPECT_FALSE(sim->key_down(win32::VK_DOWN));
+  sim->key_up(win32::VK_DOWN);
+  loop.run_until([&] { return engine->selected() == 1 && engine->keys().armed(); }, 1s);
+  EXPECT_FALSE(sim->key_down(win32::VK_RETURN));
+  EXPECT_FALSE(sim->key_up(win32::VK_RETURN));
+  ASSERT_TRUE(loop.run_until([&] { return !engine->shown() && !engine->target(); }, 1s));
+  EXPECT_EQ(win32::narrow(sim->text(edit)), "처방: 타이레놀");
+  EXPECT_TRUE(sim->sent_inputs().empty());  // a replace-selection message, not keys
+}
+
 TEST_F(EndToEndTest, EnterBeforeAnyChoiceReachesTheProgram) {
   start();
   sim->type(u"타이");
