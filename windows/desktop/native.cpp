@@ -100,6 +100,7 @@ Native::Native(TimerHost& root, HotkeyHandler on_hotkey, SettingsHandler on_sett
     std::lock_guard lock(windows_guard());
     windows()[hwnd_] = this;
   }
+  modes_.set_window(hwnd_);
 
   const std::filesystem::path icon_file = release_info::icon();
   std::error_code ignored;
@@ -128,12 +129,12 @@ win32::LRESULT Native::dispatch(win32::HWND hwnd, win32::UINT msg, win32::WPARAM
   auto& api = win32::api();
   if (msg == win32::WM_HOTKEY) {
     if (capture_suspended_) return 0;  // the key press has no effect
-    const auto mode = mode_roles_.find(static_cast<int>(wp));
-    if (mode != mode_roles_.end()) {
-      events_.push(ModeEvent{api.GetForegroundWindow(), mode->second});
+    const auto mode = modes_.role(static_cast<int>(wp));
+    if (mode) {
+      events_.push(ModeEvent{api.GetForegroundWindow(), *mode});
       return 0;
     }
-    if (wp == static_cast<win32::WPARAM>(active_id_)) {
+    if (wp == static_cast<win32::WPARAM>(modes_.active_id())) {
       events_.push(HotkeyEvent{api.GetForegroundWindow()});
       return 0;
     }
@@ -211,9 +212,18 @@ void Native::notify(std::string_view title, std::string_view message) {
   icon_.uFlags = TRAY_FLAGS;
 }
 
+void Native::bind(const Json& value) {
+  modes_.bind(value);
+}
+
+void Native::bind_modes(const Json& physician, const Json& pharmacist) {
+  modes_.bind_modes(physician, pharmacist);
+}
+
 void Native::suspend_shortcuts(bool suspended) {
   capture_suspended_ = suspended;
   events_.remove_hotkeys();
+  modes_.suspend(suspended);
 }
 
 void Native::close() {
@@ -222,9 +232,7 @@ void Native::close() {
   running_ = false;
   life_.reset();
   auto& api = win32::api();
-  for (const auto& [id, role] : mode_roles_)
-    api.UnregisterHotKey(hwnd_, id);
-  api.UnregisterHotKey(hwnd_, active_id_);
+  modes_.close();  // the fallback hook, then every mode id and the main id
   api.Shell_NotifyIconW(win32::NIM_DELETE, &icon_);
   if (app_icon_ != nullptr) api.DestroyIcon(app_icon_);  // never the shared system icon
   api.DestroyWindow(hwnd_);

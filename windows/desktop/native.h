@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/json.h"
 #include "windows/desktop/native_events.h"
+#include "windows/desktop/native_modes.h"
 #include "windows/desktop/timer_host.h"
 #include "windows/win32/types.h"
 
@@ -41,6 +43,11 @@ class Native {
   void tooltip(std::string_view text);
   // Shows an information balloon at the tray icon.
   void notify(std::string_view title, std::string_view message);
+  // The main hotkey (hotkey text). ValueError when refused.
+  void bind(const Json& value);
+  // The mode hotkeys per role (hotkey text, or null for no key); Alt+Space
+  // and Ctrl+Space held by another program fall back to the mode-key hook.
+  void bind_modes(const Json& physician, const Json& pharmacist);
   // Silences the hotkeys while the user records a new shortcut; queued
   // hotkey records are dropped either way.
   void suspend_shortcuts(bool suspended);
@@ -52,6 +59,7 @@ class Native {
   win32::HWND hwnd() const { return hwnd_; }
   const std::u16string& classname() const { return classname_; }
   NativeEvents& events() { return events_; }
+  NativeModes& modes() { return modes_; }
 
  private:
   void schedule();
@@ -64,8 +72,7 @@ class Native {
   ErrorReporter report_;
   NativeEvents events_;
   bool running_ = true;
-  int active_id_ = 1;                      // id of the main hotkey
-  std::map<int, std::string> mode_roles_;  // mode hotkey id -> role
+  NativeModes modes_{events_};  // main and mode hotkeys, and the fallback hook
   bool capture_suspended_ = false;
   win32::UINT taskbar_message_ = 0;
   std::u16string classname_;

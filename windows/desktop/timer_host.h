@@ -1,15 +1,10 @@
 #pragma once
-// The UI-thread timer host that Native schedules its pump on. The Qt host
-// implements it; tests drive a manual one.
-#include <functional>
+// The UI-thread timer host that Native schedules its pump on: the system's
+// one timer-host interface (the Qt host and the plain event loop implement it).
+#include "foundation/timer_host.h"
 
 namespace velmora::desktop_win32 {
 
-class TimerHost {
- public:
-  virtual ~TimerHost() = default;
-  // Runs callback once, on the UI thread, after the given delay.
-  virtual void after(int milliseconds, std::function<void()> callback) = 0;
-};
+using TimerHost = velmora::TimerHost;
 
 }  // namespace velmora::desktop_win32
