@@ -1,5 +1,5 @@
 // dictionary_lookup: autocomplete_local::lookup on a synthetic data set of
-// 200,000 aliases per role (built with the data-set tool at start), cold and
+// 200,000 aliases (100,000 per role, built with the data-set tool at start), cold and
 // warm, against the floor of one indexed prefix-range query on the same file.
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 using velmora::Json;
 namespace store = velmora::autocomplete_store;
 
-constexpr int kTermsPerTable = 100000;  // two aliases each (Korean and English names)
+// 200,000 aliases in all: 50,000 terms per role, two aliases each (Korean and English names).
+constexpr int kTermsPerTable = 50000;
 constexpr int kQueries = 64;
 
 // Skewed like real vocabularies: a few hundred common first syllables.
@@ -93,6 +94,15 @@ void build_data_set() {
   if (code != 0) std::exit(code);
   velmora::app_paths::set_root_for_testing(f.root);
   store::initialize(f.root / "data", f.root / "state");
+  store::ThreadConnection handle = store::connection();
+  auto count = [&](const char* table) {
+    return std::get<std::int64_t>(
+        handle.db.query_one(std::string("SELECT count(*) FROM ") + table)->operator[](0));
+  };
+  std::printf("aliases: clinical %lld, pharmacy %lld; file %lld bytes\n",
+              static_cast<long long>(count("clinical_aliases")),
+              static_cast<long long>(count("pharmacy_aliases")),
+              static_cast<long long>(fs::file_size(f.root / "data" / "autocomplete.cdb")));
 
   for (int length : {1, 2, 4}) {
     for (const char* script : {"ko", "latin"}) {
