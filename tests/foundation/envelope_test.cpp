@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/secure_crypto.h"
+#include "tests/support/refusal.h"
 #include "tests/support/signing_fixture.h"
 
 namespace velmora {
@@ -19,12 +20,7 @@ Json dictionary_payload() {
 
 std::string failure(std::string_view raw, std::string_view purpose = "dictionary-data",
                     std::string_view product = "velmora-autocomplete-pharmacist") {
-  try {
-    verified(raw, purpose, product);
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
+  return testing::refusal([&] { verified(raw, purpose, product); });
 }
 
 std::string envelope_of(const std::string& payload, const std::string& signature) {

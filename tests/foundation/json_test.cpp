@@ -3,17 +3,13 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/secure_crypto.h"
+#include "tests/support/refusal.h"
 
 namespace velmora {
 namespace {
 
 std::string parse_error(std::string_view raw, std::size_t maximum = 65536) {
-  try {
-    secure_crypto::read_json(raw, maximum);
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
+  return testing::refusal([&] { secure_crypto::read_json(raw, maximum); });
 }
 
 TEST(ReadJson, RefusesRepeatedMemberAtAnyDepth) {

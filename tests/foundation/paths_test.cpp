@@ -7,6 +7,7 @@
 #include "foundation/project_paths.h"
 #include "foundation/release_info.h"
 #include "foundation/secure_store.h"
+#include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 
 namespace velmora {
@@ -64,12 +65,7 @@ class DevelopmentMode : public ::testing::Test {
   void SetUp() override { app_paths::set_development_for_testing(true, data_.path()); }
   void TearDown() override { app_paths::set_development_for_testing(false); }
   std::string failure() {
-    try {
-      app_paths::development_dictionary_generation();
-    } catch (const ValueError& e) {
-      return e.what();
-    }
-    return "";
+    return testing::refusal([] { app_paths::development_dictionary_generation(); });
   }
   void select(const std::string& raw) {
     testing::write_file(data_ / "active-vocabulary.json", raw);

@@ -8,6 +8,7 @@
 #include "foundation/json.h"
 #include "foundation/secure_crypto.h"
 #include "pharmacy/pharmacy_workflow_preferences.h"
+#include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 
 namespace velmora::pharmacy_workflow {
@@ -24,14 +25,7 @@ const std::string kBadWatchwords = "관심 검색어는 100자 이하, 최대 40
 const std::string kDuplicate = "이미 저장된 항목입니다.";
 const std::string kRefused = "즐겨찾기를 읽지 못해 저장을 중단했습니다. 기존 자료는 보존했습니다.";
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
-}
+using velmora::testing::refusal;
 
 Json content(Json favorites, Json watchwords) {
   return Json{

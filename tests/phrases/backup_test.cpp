@@ -13,6 +13,7 @@
 #include "foundation/settings/desktop_settings.h"
 #include "phrases/personal_backup.h"
 #include "phrases/personal_phrases.h"
+#include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 
 namespace velmora::personal_backup {
@@ -28,14 +29,7 @@ const std::string kUnsupported = "지원하는 개인 자료 백업 형식이 �
 const std::string kNotBackup = "벨모라 개인 자료 백업 파일인지 확인하세요.";
 const std::string kTooLarge = "백업 파일이 너무 큽니다.";
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
-}
+using velmora::testing::refusal;
 
 Json settings_record(bool enabled = false) {
   Json record = desktop_app::DEFAULTS();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "tests/support/refusal.h"
 
 #include <functional>
 #include <string>
@@ -20,14 +21,7 @@ const std::string kConflict =
     "다른 화면에서 같은 문구가 변경되었습니다. 작성 내용은 유지했습니다. 최신 문구를 다시 "
     "선택해 확인하세요.";
 
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
-}
+using velmora::testing::refusal;
 
 Json row(const std::string& shortcut, const std::string& body) {
   return Json{{"shortcut", shortcut}, {"body", body}};

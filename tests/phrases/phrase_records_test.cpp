@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "tests/support/refusal.h"
 
 #include <functional>
 #include <string>
@@ -18,14 +19,7 @@ const std::string kBadShortcut = "단축어는 공백 없이 1~40자로, 중복�
 const std::string kTooManyBlanks = "문구의 빈칸은 최대 12개입니다.";
 
 // The message of the ValueError that fn throws, or "" when it succeeds.
-std::string refusal(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
-}
+using velmora::testing::refusal;
 
 std::string repeat(std::string_view piece, int times) {
   std::string out;
