@@ -2,10 +2,9 @@
 #include "dictionary/autocomplete_store.h"
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include "foundation/app_paths.h"
+#include "foundation/file_io.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::autocomplete_store {
@@ -16,15 +15,6 @@ namespace fs = std::filesystem;
 std::shared_ptr<const DataSet>& current_slot() {
   static std::shared_ptr<const DataSet> slot;
   return slot;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw_os_error(path.string(), errno ? errno : ENOENT);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw_os_error(path.string(), errno ? errno : EIO);
-  return buffer.str();
 }
 
 std::int64_t sequence_of(const Json& payload) {
@@ -68,10 +58,10 @@ Json initialize(const fs::path& bundled, const fs::path& state) {
   fs::path b = bundled.empty() ? bundled_folder() : bundled;
   fs::path s = state.empty() ? state_folder() : state;
   // The starting data set must always be good, whatever the state folder holds.
-  DataSet best = snapshot(read_bytes(b / "autocomplete-data.json"), b, true);
+  DataSet best = snapshot(file_io::read_file(b / "autocomplete-data.json"), b, true);
   for (const char* name : {"active-data.json", "previous-data.json"}) {
     try {
-      DataSet candidate = snapshot(read_bytes(s / name), s / "data");
+      DataSet candidate = snapshot(file_io::read_file(s / name), s / "data");
       // Equal sequences prefer the state folder's copy.
       if (sequence_of(candidate.payload) >= sequence_of(best.payload)) {
         validate_database(candidate.path, candidate.payload);
@@ -98,7 +88,7 @@ bool activate(std::string_view raw, const fs::path& state) {
   const auto& active = current_slot();
   if (active && sequence_of(fresh.payload) <= sequence_of(active->payload)) return false;
   try {
-    std::string old = read_bytes(s / "active-data.json");
+    std::string old = file_io::read_file(s / "active-data.json");
     snapshot(old, s / "data");  // keep it only while its manifest and file are still good
     secure_crypto::atomic_write(s / "previous-data.json", old);
   } catch (const OsError&) {

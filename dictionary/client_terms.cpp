@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/project_paths.h"
 #include "foundation/text.h"
 
@@ -26,15 +25,6 @@ fs::path profile_file() {
   std::error_code ec;
   if (fs::exists(installed, ec)) return installed;
   return project_paths::paths().medical_data / "specialty-collection" / "profiles.json";
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw_os_error(path.string(), errno ? errno : EIO);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw_os_error(path.string(), errno ? errno : EIO);
-  return buffer.str();
 }
 
 }  // namespace
@@ -86,7 +76,7 @@ Json excluded_words(const Json& values) {
 }
 
 Json profiles() {
-  std::string raw = read_bytes(profile_file());
+  std::string raw = file_io::read_file(profile_file());
   if (!text::valid_utf8(raw)) throw ValueError("'utf-8' codec can't decode the profile file");
   // Read as plain UTF-8: a byte-order mark reaches the JSON reader and is refused there.
   if (raw.rfind("\xEF\xBB\xBF", 0) == 0)

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "dictionary/client_terms.h"
 #include "dictionary/priority_terms.h"
@@ -13,6 +11,7 @@
 #include "dictionary/priority_terms_state.h"
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/text.h"
 
 namespace velmora::priority_terms {
@@ -134,12 +133,7 @@ Snapshot empty_snapshot() {
 }
 
 std::string read_list(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw_os_error(path.string(), errno ? errno : EIO);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw_os_error(path.string(), errno ? errno : EIO);
-  std::string bytes = buffer.str();
+  std::string bytes = file_io::read_file(path);
   if (!text::valid_utf8(bytes)) throw ValueError("'utf-8' codec can't decode the file");
   return bytes;
 }

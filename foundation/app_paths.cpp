@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <regex>
-#include <sstream>
 
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/json.h"
 #include "foundation/product_edition.h"
 #include "foundation/project_paths.h"
@@ -114,14 +113,12 @@ fs::path development_dictionary_generation() {
   fs::path selection = data / "active-vocabulary.json";
   std::error_code ec;
   if (!fs::exists(selection, ec)) return data;
-  if (fs::file_size(selection, ec) > 4096) throw ValueError("개발 사전 선택 파일을 확인하세요.");
-  std::ifstream in(selection, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  std::string raw = file_io::read_file(selection, 4096);
+  if (raw.size() > 4096) throw ValueError("개발 사전 선택 파일을 확인하세요.");
   json::ReadOptions options;
   options.maximum = 4096;
   options.reject_duplicates = false;
-  Json document = json::parse(buffer.str(), options);
+  Json document = json::parse(raw, options);
   static const std::regex pattern("vocab-[0-9]{8}-[0-9]{6}-[a-f0-9]{6}");
   const Json* generation = nullptr;
   if (document.is_object() && document.contains("generation")) generation = &document["generation"];

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::secure_crypto {
@@ -21,17 +22,6 @@ std::string random_part() {
   for (int i = 0; i < 8; ++i)
     out += alphabet[pick(engine)];
   return out;
-}
-
-void write_all(int fd, std::string_view raw, const std::filesystem::path& where) {
-  while (!raw.empty()) {
-    ssize_t n = ::write(fd, raw.data(), raw.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_os_error(where.string(), errno);
-    }
-    raw.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace
@@ -60,7 +50,7 @@ void atomic_write(const std::filesystem::path& path, std::string_view raw,
     if (fd < 0 && (errno != EEXIST || attempt > 100)) throw_os_error(temporary.string(), errno);
   }
   try {
-    write_all(fd, raw, temporary);
+    file_io::write_all(fd, raw, temporary);
     if (::fsync(fd) != 0) throw_os_error(temporary.string(), errno);
     int closing = fd;
     fd = -1;

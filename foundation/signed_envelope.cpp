@@ -10,6 +10,7 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/pinned_key.h"
 #include "foundation/secure_crypto.h"
 
@@ -74,14 +75,7 @@ PublicKey effective_key() {
   if (!pinned.modulus_b64.empty()) return pinned;
   // A build without a built-in key reads the key record beside the program.
   std::filesystem::path file = app_paths::root() / "assets" / "update-public-key.json";
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) throw_os_error(file.string(), errno);
-  std::string raw;
-  char buf[8192];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    raw.append(buf, n);
-  std::fclose(f);
+  std::string raw = file_io::read_file(file);
   return key_from_record(read_json(raw));
 }
 

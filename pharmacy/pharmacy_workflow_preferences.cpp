@@ -1,12 +1,11 @@
 #include "pharmacy/pharmacy_workflow_preferences.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/text.h"
 
@@ -48,11 +47,8 @@ bool watchword(const Json& entry) {
 
 // The whole file as a validated record; any failure means the file is not trusted.
 Json load(const fs::path& path) {
-  if (fs::file_size(path) > kMaxFileBytes) throw ValueError(kUnreadable);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw OsError("cannot read " + path.string());
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw OsError("cannot read " + path.string());
+  std::string raw = file_io::read_file(path, kMaxFileBytes);
+  if (raw.size() > kMaxFileBytes) throw ValueError(kUnreadable);
   // The file is plain UTF-8; a byte-order mark is not JSON.
   if (raw.starts_with("\xEF\xBB\xBF") || !text::valid_utf8(raw)) throw ValueError(kUnreadable);
   json::ReadOptions options;

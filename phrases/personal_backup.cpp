@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "foundation/settings/desktop_settings.h"
@@ -76,26 +77,9 @@ std::string digest_of(const Json& backup) {
 // Reads the whole file, refusing it as too large as soon as it passes limit
 // (a file may grow after its size was taken).
 std::string read_bytes(const fs::path& path, std::optional<std::uintmax_t> limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw_os_error(path.string(), errno);
-  std::string raw;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      throw_os_error(path.string(), error);
-    }
-    if (n == 0) break;
-    raw.append(buffer, static_cast<std::size_t>(n));
-    if (limit && raw.size() > *limit) {
-      ::close(fd);
-      throw ValueError(kTooLarge);
-    }
-  }
-  ::close(fd);
+  if (!limit) return file_io::read_file(path);
+  std::string raw = file_io::read_file(path, *limit);
+  if (raw.size() > *limit) throw ValueError(kTooLarge);
   return raw;
 }
 

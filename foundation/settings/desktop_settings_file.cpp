@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/file_io.h"
 #include "foundation/json.h"
 #include "foundation/product_edition.h"
 #include "foundation/settings/desktop_settings.h"
@@ -40,34 +41,6 @@ class Descriptor {
   int fd_;
 };
 
-std::string read_capped(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw_os_error(path.string(), errno);
-  std::string raw;
-  char buffer[65536];
-  while (raw.size() <= kMaxBytes) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_os_error(path.string(), errno);  // EISDIR for a folder
-    }
-    if (n == 0) break;
-    raw.append(buffer, static_cast<std::size_t>(n));
-  }
-  return raw;
-}
-
-void write_all(int fd, std::string_view raw, const fs::path& where) {
-  while (!raw.empty()) {
-    ssize_t n = ::write(fd, raw.data(), raw.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_os_error(where.string(), errno);
-    }
-    raw.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 Json first_run_record() {
   Json record = DEFAULTS();
   record["excluded"] = Json::array();
@@ -83,7 +56,7 @@ Json read_settings(const fs::path& path) {
   if (status.type() == fs::file_type::not_found) return first_run_record();  // also ENOTDIR
   if (ec) throw_os_error(path.string(), ec.value());
 
-  const std::string raw = read_capped(path);
+  const std::string raw = file_io::read_file(path, kMaxBytes);
   if (!text::valid_utf8(raw)) throw ValueError("'utf-8' codec can't decode the settings file");
   // The file is plain UTF-8: a byte-order mark is a fault, not an encoding hint.
   if (raw.starts_with("\xEF\xBB\xBF"))
@@ -108,7 +81,7 @@ void write_settings(const Json& value, const fs::path& path) {
   Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) throw_os_error(temporary.string(), errno);
   try {
-    write_all(fd.get(), text, temporary);
+    file_io::write_all(fd.get(), text, temporary);
     // Flushed before the rename: after a power loss the old or the new file is
     // there, never an empty one that would make every later save be refused.
     if (::fsync(fd.get()) != 0) throw_os_error(temporary.string(), errno);
