@@ -71,34 +71,29 @@ const EVP_MD* digest_named(LPCWSTR name) {
 
 }  // namespace
 
-BOOL SimDesktop::CryptProtectData(std::string_view data, LPCWSTR, std::string_view entropy, DWORD,
-                                  std::string* out) {
-  if (out == nullptr) {
-    last_error() = ERROR_INVALID_PARAMETER;
-    return 0;
-  }
+namespace {
+
+// Both directions share the per-user protection of the foundation.
+BOOL protect_blob(std::string_view data, std::string_view entropy, bool decrypt, std::string* out) {
+  if (out == nullptr) return sim::failed<BOOL>(ERROR_INVALID_PARAMETER);
   try {
-    *out = velmora::secure_crypto::protect(data, false, entropy);
+    *out = velmora::secure_crypto::protect(data, decrypt, entropy);
     return 1;
   } catch (const velmora::Error&) {
-    last_error() = ERROR_INVALID_DATA;
-    return 0;
+    return sim::failed<BOOL>(ERROR_INVALID_DATA);
   }
+}
+
+}  // namespace
+
+BOOL SimDesktop::CryptProtectData(std::string_view data, LPCWSTR, std::string_view entropy, DWORD,
+                                  std::string* out) {
+  return protect_blob(data, entropy, false, out);
 }
 
 BOOL SimDesktop::CryptUnprotectData(std::string_view data, std::string_view entropy, DWORD,
                                     std::string* out) {
-  if (out == nullptr) {
-    last_error() = ERROR_INVALID_PARAMETER;
-    return 0;
-  }
-  try {
-    *out = velmora::secure_crypto::protect(data, true, entropy);
-    return 1;
-  } catch (const velmora::Error&) {
-    last_error() = ERROR_INVALID_DATA;
-    return 0;
-  }
+  return protect_blob(data, entropy, true, out);
 }
 
 NTSTATUS SimDesktop::BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR id, LPCWSTR,

@@ -8,15 +8,10 @@
 
 namespace win32 {
 
+using sim::failed;
 using sim::last_error;
 
 namespace {
-
-template <typename T>
-T failed(DWORD code, T result = T{}) {
-  last_error() = code;
-  return result;
-}
 
 bool matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
   if (m.message == WM_QUIT) return true;

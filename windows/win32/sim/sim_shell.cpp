@@ -12,15 +12,10 @@
 
 namespace win32 {
 
+using sim::failed;
 using sim::last_error;
 
 namespace {
-
-template <typename T>
-T failed(DWORD code, T result = T{}) {
-  last_error() = code;
-  return result;
-}
 
 // The HIMC of a window is derived from its handle, so nothing has to be freed.
 HIMC context_of(HWND hwnd) {

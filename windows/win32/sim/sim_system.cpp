@@ -26,6 +26,7 @@ extern char** environ;
 
 namespace win32 {
 
+using sim::failed;
 using sim::last_error;
 
 namespace sim {
@@ -66,12 +67,6 @@ class ChildProcess {
 }  // namespace sim
 
 namespace {
-
-template <typename T>
-T failed(DWORD code, T result = T{}) {
-  last_error() = code;
-  return result;
-}
 
 // The per-user folder of lock files: $XDG_RUNTIME_DIR/velmora, else
 // /tmp/velmora-<uid>. It must be ours and closed to others.

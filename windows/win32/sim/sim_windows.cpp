@@ -11,17 +11,10 @@
 
 namespace win32 {
 
+using sim::failed;
 using sim::last_error;
 
-namespace {
-
-template <typename T>
-T failed(DWORD code, T result = T{}) {
-  last_error() = code;
-  return result;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 HWND SimDesktop::GetParent(HWND hwnd) {
   std::lock_guard lock(state_->mutex);

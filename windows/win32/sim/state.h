@@ -193,6 +193,13 @@ struct State : std::enable_shared_from_this<State> {
 
 // The calling thread's last error, and its Windows-style thread id.
 DWORD& last_error();
+
+// Sets the calling thread's last error and returns the failure value.
+template <typename T>
+T failed(DWORD code, T result = T{}) {
+  last_error() = code;
+  return result;
+}
 DWORD current_thread();
 // Case-insensitive key for window classes, messages and registry paths.
 std::u16string fold(std::u16string_view text);
