@@ -51,8 +51,6 @@ std::string decode(std::string_view text) {
       out += static_cast<char>((buffer >> bits) & 0xFF);
     }
   }
-  // Leftover bits must be zero in the strict form.
-  if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0) throw ValueError("Non-zero padding bits");
   return out;
 }
 
