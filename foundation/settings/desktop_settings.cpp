@@ -34,12 +34,14 @@ bool is_code_of(const Json& value, const auto& table) {
                      [&code](const Label& entry) { return entry.code == code; });
 }
 
+// The profiles are loaded for every record, so a damaged profile file speaks
+// for itself even when the record has no specialty.
 bool is_profile_id(const Json& record) {
-  if (!record.contains("specialty")) return false;
-  const Json& specialty = record.at("specialty");
   const Json profiles = client_terms::profiles();
+  auto specialty = record.find("specialty");
+  if (specialty == record.end()) return false;
   return std::any_of(profiles.begin(), profiles.end(),
-                     [&specialty](const Json& profile) { return profile.at("id") == specialty; });
+                     [&specialty](const Json& profile) { return profile.at("id") == *specialty; });
 }
 
 const Json& member_or(const Json& record, const char* key, const Json& fallback) {

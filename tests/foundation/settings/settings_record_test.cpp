@@ -225,6 +225,11 @@ TEST_F(SettingsTest, ProfileFailuresPassThrough) {
   EXPECT_THROW(validate_settings(minimal()), ValueError);
   testing::write_file(program_ / "assets" / "specialty-profiles.json", R"([{"name": "내과"}])");
   EXPECT_THROW(validate_settings(minimal()), KeyError);
+  // Loaded for every record: a record without a specialty still sees the damaged file.
+  Json without = minimal();
+  without.erase("specialty");
+  EXPECT_THROW(validate_settings(without), KeyError);
+  EXPECT_THROW(validate_settings(Json::object()), KeyError);
 }
 
 }  // namespace
