@@ -91,8 +91,9 @@ void Inline::observe() {
     fingerprint_ = current;
     ++token_;
     target_ = capture;
+    // A submission that fails (the Excel-only lookup runs at once) leaves the
+    // cancelled job in place; its token is old, so its result is never taken.
     if (future_) future_->cancel();
-    future_.reset();
     future_ = submit_lookup(capture->text, capture->context, settings_());
     future_token_ = token_;
   }

@@ -171,6 +171,26 @@ TEST_F(InlineObserveTest, FailedLookupIsRecordedAndRetried) {
   EXPECT_TRUE(engine->shown());
 }
 
+TEST_F(InlineObserveTest, RefusedSubmissionKeepsThePendingLookupForTheInterval) {
+  // With the service, the tick stays at 30 ms while a lookup is pending; a
+  // submission that fails at once does not drop the one already pending.
+  knowledge->local = false;
+  knowledge->service = true;
+  build();
+  engine->set_enabled(true);
+  std::lock_guard hold(lookup_mutex);  // keep the first lookup running
+  timers.fire();
+  auto pending = engine->future();
+  ASSERT_TRUE(pending);
+  text->text = "타이레";
+  settings["autocomplete_source"] = "bogus";
+  timers.fire();
+  EXPECT_EQ(engine->last_error(), "ValueError: 자동완성에 사용할 자료를 선택하세요.");
+  EXPECT_EQ(engine->future(), pending);
+  ASSERT_EQ(timers.pending.size(), 1u);
+  EXPECT_EQ(timers.pending[0].first, 30);
+}
+
 TEST_F(InlineObserveTest, ExcelOnlyRowsComeInTheSameTick) {
   settings["autocomplete_source"] = "excel";
   build();
