@@ -150,6 +150,13 @@ TEST_F(ShellTest, CaretAndFocusOfAnotherProgramsThread) {
   EXPECT_EQ(point.x, edit_state.rect.left + 30);
   EXPECT_EQ(point.y, edit_state.rect.top + 4);
 
+  // Thread 0 stands for the foreground thread.
+  GUIINFO front;
+  front.size = sizeof(GUIINFO);
+  ASSERT_NE(api.GetGUIThreadInfo(0, &front), 0);
+  EXPECT_EQ(front.focus, edit);
+  EXPECT_EQ(front.caret, edit);
+
   info.size = 10;
   EXPECT_EQ(api.GetGUIThreadInfo(thread, &info), 0);
   EXPECT_EQ(api.GetLastError(), ERROR_INVALID_PARAMETER);

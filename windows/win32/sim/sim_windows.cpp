@@ -305,6 +305,12 @@ BOOL SimDesktop::GetGUIThreadInfo(DWORD thread, GUIINFO* info) {
   if (auto error = state_->enter("GetGUIThreadInfo")) return failed<BOOL>(*error);
   if (info == nullptr || info->size != sizeof(GUIINFO))
     return failed<BOOL>(ERROR_INVALID_PARAMETER);
+  // Thread 0 is the foreground thread, as Windows takes it.
+  if (thread == 0) {
+    sim::Window* front = state_->window(state_->foreground);
+    if (front == nullptr) return failed<BOOL>(ERROR_INVALID_PARAMETER);
+    thread = front->thread;
+  }
   bool known = state_->queues.count(thread) != 0;
   for (auto& [pid, program] : state_->programs)
     known = known || program.thread == thread;
