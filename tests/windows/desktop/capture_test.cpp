@@ -218,6 +218,22 @@ TEST_F(CaptureTest, ProcessNameIsTheCaseFoldedImageName) {
   EXPECT_EQ(sim().calls("CloseHandle"), closed + 1);
 }
 
+TEST_F(CaptureTest, EditContentThatCannotBeReadExactlyIsRefused) {
+  const win32::HWND edit = edit_with(std::u16string(1000000, u'a'), 5, 5);
+  EXPECT_EQ(target.capture(window(), false).text, "aaaaa");
+  sim().set_text(edit, std::u16string(1000001, u'a'));
+  EXPECT_EQ(refused(false), "100만 자를 초과하는 문서는 자동 교체를 지원하지 않습니다.");
+
+  // The content ends at its first NUL, so the caret lies beyond it.
+  sim().set_text(edit, std::u16string(u"ab\0cd", 5));
+  sim().set_selection(edit, 5, 5);
+  EXPECT_EQ(refused(false), "입력 범위를 확인할 수 없습니다.");
+
+  sim().set_text(edit, std::u16string(u"a") + char16_t(0xD800) + u"b");
+  sim().set_selection(edit, 3, 3);
+  EXPECT_EQ(refused(false), "입력 칸의 글자를 올바르게 읽을 수 없습니다.");
+}
+
 TEST_F(CaptureTest, AnEditThatDoesNotAnswerIsRefused) {
   const win32::HWND edit = edit_with(u"abc", 3, 3);
   sim().set_hung(edit, true);
@@ -274,6 +290,9 @@ TEST_F(TextPatternCaptureTest, Refusals) {
   EXPECT_EQ(refused(), "짧은 검색어 한 개를 선택한 뒤 실행하세요.");
   field_with(hundred + u"x", 0, 100);
   EXPECT_EQ(target.capture(window(), true).text, std::string(100, 'x'));
+
+  field_with(u"ab\ncd", 1, 4);  // a selection across a line break
+  EXPECT_EQ(refused(), "짧은 검색어 한 개를 선택한 뒤 실행하세요.");
 }
 
 }  // namespace

@@ -54,6 +54,18 @@ TEST_F(CaretTest, EmptyRangeAtTheCaret) {
   EXPECT_EQ(captured.caret_rect, (Rect{100, 200, 102, 216}));
 }
 
+TEST_F(CaretTest, SystemCaretWithoutHeightFallsThroughToTheSelection) {
+  const win32::HWND field = sim().add_text_field(window(), u"abc");
+  sim().focus(field);
+  sim().set_selection(field, 1, 1);
+  sim().set_text_layout(field, 50.0, 20.0, 7.5, 16.0);
+  sim().set_empty_range_rectangle(field, true);
+  sim().set_caret(field, win32::RECT{3, 3, 4, 3});
+  CaptureTarget captured = target.capture(window(), false);
+  EXPECT_EQ(target.caret_position(captured), (Point{57, 20}));
+  EXPECT_EQ(captured.caret_rect, (Rect{57, 20, 59, 36}));
+}
+
 TEST_F(CaretTest, CharacterBeforeTheCaret) {
   const win32::HWND field = sim().add_text_field(window(), u"abc");
   sim().focus(field);
