@@ -200,9 +200,10 @@ void validate_database(const fs::path& path, const Json& item, bool full) {
 
   Json metadata = Json::object();
   for (const auto& row : db.query("SELECT key,value FROM metadata")) {
+    // Every value must be JSON, even under a key that is not a text.
+    Json value = metadata_value(row["value"]);
     const auto* key = std::get_if<std::string>(&row["key"]);
-    if (!key) continue;
-    metadata[*key] = metadata_value(row["value"]);  // a later row wins
+    if (key) metadata[*key] = std::move(value);  // a later row wins
   }
   auto value_of = [&](const char* key) -> Json {
     auto found = metadata.find(key);
