@@ -1,8 +1,11 @@
 // The pharmacy term search: practice abbreviations, the general search with its
 // merge of equal displays, and the common clinical terms.
 #include <algorithm>
+#include <optional>
 #include <regex>
+#include <unordered_map>
 
+#include "dictionary/autocomplete_local_order.h"
 #include "dictionary/autocomplete_local_search.h"
 #include "dictionary/client_terms.h"
 #include "foundation/errors.h"
@@ -45,41 +48,36 @@ constexpr std::string_view kShownBoth =
     "WHEN COALESCE(t.korean, '') <> '' THEN t.korean "
     "WHEN COALESCE(t.english, '') <> '' THEN t.english ELSE t.display END";
 
-// The general search. Every alias in the prefix range is joined to its term and
-// the rows are merged by (display, Korean, English) directly: per group, the
-// alias ranks and name ranks give match_rank, the kinds give priority. Sources
-// and kinds are joined without DISTINCT (a temporary table per group) and made
-// distinct afterwards; no tag holds a comma.
+// The general search. The statement returns every alias in the prefix range
+// joined to its term, with the chosen display and the term's name rank; the
+// merge by (display, Korean, English) and the ranking run in C++ (merge_general),
+// which is several times cheaper than the engine's GROUP BY and sorters.
+// The name rank: 0 for a name equal to A, 1 for a name beginning with A (the
+// range test decides most rows without calling substr), else 3.
 constexpr std::string_view kGeneralSelect = "SELECT ";
 constexpr std::string_view kGeneralColumns = R"( AS shown, t.korean AS korean, t.english AS english,
-  MIN(min(CASE WHEN t.ko_fold = ?1 OR t.en_fold = ?1 OR t.display_fold = ?1 THEN 0
-               WHEN substr(t.ko_fold, 1, length(?1)) = ?1 OR substr(t.en_fold, 1, length(?1)) = ?1
-                 OR substr(t.display_fold, 1, length(?1)) = ?1 THEN 1
-               ELSE 3 END,
-          CASE WHEN a.normalized = ?1 OR a.normalized = ?2 THEN 2 ELSE 3 END)) AS match_rank,
-  MIN(CASE t.kind WHEN 'product' THEN 0 WHEN 'ingredient' THEN 0 WHEN 'pharmacy-term' THEN 1
-        WHEN 'form' THEN 1 WHEN 'quasi' THEN 2 WHEN 'additive' THEN 3 ELSE 4 END) AS priority,
-  MAX(t.source = 'Velmora-practice' AND (a.normalized = ?1 OR a.normalized = ?2)) AS practice_exact,
-  group_concat(t.source) AS sources,
-  group_concat(t.kind) AS kinds
+  t.kind AS kind, t.source AS source,
+  CASE WHEN t.ko_fold = ?1 OR t.en_fold = ?1 OR t.display_fold = ?1 THEN 0
+       WHEN (t.ko_fold >= ?1 AND t.ko_fold < ?4) OR (t.en_fold >= ?1 AND t.en_fold < ?4)
+         OR (t.display_fold >= ?1 AND t.display_fold < ?4) THEN 1
+       WHEN substr(t.ko_fold, 1, length(?1)) = ?1 OR substr(t.en_fold, 1, length(?1)) = ?1
+         OR substr(t.display_fold, 1, length(?1)) = ?1 THEN 1
+       ELSE 3 END AS name_rank,
+  (a.normalized = ?1 OR a.normalized = ?2) AS alias_exact
 FROM pharmacy_aliases a JOIN pharmacy_terms t ON t.id = a.term_id
 )";
 // Aliases that begin with A, or with B (A without its spaces); one range when they agree.
 constexpr std::string_view kOneRange =
-    "WHERE (a.normalized >= ?3 AND a.normalized < ?4) AND (?7 = 'all' OR t.kind = ?7)\nGROUP BY ";
+    "WHERE (a.normalized >= ?3 AND a.normalized < ?4) AND (?7 = 'all' OR t.kind = ?7)\n";
 constexpr std::string_view kTwoRanges =
     "WHERE ((a.normalized >= ?3 AND a.normalized < ?4) OR (a.normalized >= ?5 AND a.normalized < "
     "?6))"
-    " AND (?7 = 'all' OR t.kind = ?7)\nGROUP BY ";
-constexpr std::string_view kGeneralTail = R"(, t.korean, t.english
-ORDER BY practice_exact DESC, match_rank, priority, length(shown), shown
-LIMIT ?8
-)";
+    " AND (?7 = 'all' OR t.kind = ?7)\n";
 
 const std::string& general_sql(std::string_view language, bool one_range) {
   auto build = [](std::string_view shown, std::string_view where) {
     return std::string(kGeneralSelect) + std::string(shown) + std::string(kGeneralColumns) +
-           std::string(where) + std::string(shown) + std::string(kGeneralTail);
+           std::string(where);
   };
   static const std::string sql[3][2] = {
       {build(kShownKo, kTwoRanges), build(kShownKo, kOneRange)},
@@ -90,18 +88,80 @@ const std::string& general_sql(std::string_view language, bool one_range) {
   return sql[which][one_range ? 1 : 0];
 }
 
-// The values of a comma-joined list, each once, in their first order.
-std::vector<std::string> distinct_values(const std::string& joined) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t comma = joined.find(',', start);
-    std::string value = joined.substr(start, comma - start);
-    if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(std::move(value));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+int kind_rank(const secure_cipher::Value& kind) {
+  const auto* text = std::get_if<std::string>(&kind);
+  if (!text) return 4;
+  if (*text == "product" || *text == "ingredient") return 0;
+  if (*text == "pharmacy-term" || *text == "form") return 1;
+  if (*text == "quasi") return 2;
+  if (*text == "additive") return 3;
+  return 4;
+}
+
+// One merged row: the terms sharing (display, Korean, English).
+struct Group {
+  const secure_cipher::Row* first = nullptr;
+  int practice_exact = 0;
+  int match_rank = 3;
+  int priority = 4;
+  std::vector<std::string> sources;  // distinct, in the order the rows came
+  std::vector<std::string> kinds;
+  bool any_kind = false;
+};
+
+void add_distinct(std::vector<std::string>& list, const secure_cipher::Value& value) {
+  std::optional<std::string> text = concat_text(value);
+  if (text && std::find(list.begin(), list.end(), *text) == list.end())
+    list.push_back(std::move(*text));
+}
+
+// Merges the hit rows by (display, Korean, English) and keeps the best take
+// groups in the order: practice_exact first, match_rank, priority, length of
+// the display, the display; equal keys keep the order of (Korean, English),
+// as the grouped statement gave them.
+std::vector<Group> merge_general(const std::vector<secure_cipher::Row>& hits, int take) {
+  std::vector<Group> groups;
+  std::unordered_map<std::string, std::size_t> index;
+  std::string key;
+  for (const secure_cipher::Row& row : hits) {
+    key.clear();
+    append_group_key(key, row[0]);
+    append_group_key(key, row[1]);
+    append_group_key(key, row[2]);
+    auto [at, added] = index.emplace(key, groups.size());
+    if (added) {
+      groups.emplace_back();
+      groups.back().first = &row;
+    }
+    Group& group = groups[at->second];
+    bool alias_exact = std::get_if<std::int64_t>(&row[6]) && std::get<std::int64_t>(row[6]) != 0;
+    int name_rank = static_cast<int>(std::get<std::int64_t>(row[5]));
+    group.match_rank = std::min({group.match_rank, name_rank, alias_exact ? 2 : 3});
+    group.priority = std::min(group.priority, kind_rank(row[3]));
+    const auto* source = std::get_if<std::string>(&row[4]);
+    if (alias_exact && source && *source == "Velmora-practice") group.practice_exact = 1;
+    add_distinct(group.sources, row[4]);
+    add_distinct(group.kinds, row[3]);
   }
-  return out;
+  auto better = [](const Group& x, const Group& y) {
+    if (x.practice_exact != y.practice_exact) return x.practice_exact > y.practice_exact;
+    if (x.match_rank != y.match_rank) return x.match_rank < y.match_rank;
+    if (x.priority != y.priority) return x.priority < y.priority;
+    const secure_cipher::Row& a = *x.first;
+    const secure_cipher::Row& b = *y.first;
+    std::optional<long long> la = sql_length(a[0]), lb = sql_length(b[0]);
+    if (la != lb) return la < lb;  // nothing (NULL) first
+    for (std::size_t column : {0, 1, 2}) {
+      int c = compare_values(a[column], b[column]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  };
+  std::size_t keep = std::min(groups.size(), static_cast<std::size_t>(std::max(take, 0)));
+  std::partial_sort(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(keep),
+                    groups.end(), better);
+  groups.resize(keep);
+  return groups;
 }
 
 std::string joined_values(const std::vector<std::string>& values) {
@@ -155,17 +215,18 @@ std::vector<Json> pharmacy(secure_cipher::Connection& db, std::string_view query
   }
 
   std::vector<secure_cipher::Value> params = {
-      a, b, a, a + prefix_end(), b, b + prefix_end(), std::string(mode), std::int64_t{take}};
+      a, b, a, a + prefix_end(), b, b + prefix_end(), std::string(mode)};
+  std::vector<secure_cipher::Row> hits = db.query(general_sql(language, a == b), params);
   std::vector<Json> rows;
-  for (const secure_cipher::Row& row : db.query(general_sql(language, a == b), params)) {
-    std::vector<std::string> kinds = distinct_values(text_or_empty(row["kinds"]));
-    std::string labels = category(kinds[0]);
-    if (kinds.size() > 1) labels += "·" + category(kinds[1]);
+  for (Group& group : merge_general(hits, take)) {
+    if (group.kinds.empty()) group.kinds.emplace_back();  // as the joined text "" would split
+    std::string labels = category(group.kinds[0]);
+    if (group.kinds.size() > 1) labels += "·" + category(group.kinds[1]);
     Json out = Json::object();
-    out["display"] = to_json(row["shown"]);
-    out["korean"] = to_json(row["korean"]);
-    out["english"] = to_json(row["english"]);
-    out["source"] = joined_values(distinct_values(text_or_empty(row["sources"])));
+    out["display"] = to_json((*group.first)[0]);
+    out["korean"] = to_json((*group.first)[1]);
+    out["english"] = to_json((*group.first)[2]);
+    out["source"] = joined_values(group.sources);
     out["pharmacy"] = true;
     out["category"] = labels;
     rows.push_back(std::move(out));
