@@ -193,6 +193,40 @@ TEST_F(Search, CommonTermsAndTheFallback) {
   EXPECT_TRUE(pharmacy(db_, "두", "ko", "product", 80).empty());
 }
 
+// Equal match rank and kind rank: the shorter display first, then code-point
+// order, then Korean and English; a merged row takes the best rank of its terms;
+// take keeps the best rows.
+TEST(SearchKinds, PharmacyTiesAndTheMergedKindRank) {
+  testing::TempDir dir;
+  fs::path path = dir / "ties.cdb";
+  testing::make_encrypted_db(
+      path, testing::build_dictionary_key(),
+      "CREATE TABLE pharmacy_terms(id INTEGER PRIMARY KEY, display TEXT, korean TEXT, english TEXT,"
+      " kind TEXT, source TEXT, ko_fold TEXT, en_fold TEXT, display_fold TEXT);"
+      "CREATE TABLE pharmacy_aliases(term_id INTEGER, normalized TEXT);"
+      "CREATE INDEX pharmacy_aliases_prefix ON pharmacy_aliases(normalized, term_id);"
+      "INSERT INTO pharmacy_terms VALUES"
+      " (1, '가라', '가라', 'Gara', 'material', 's', '가라', 'gara', '가라'),"
+      " (2, '가나다', '가나다', '', 'product', 's', '가나다', '', '가나다'),"
+      " (3, '가다', '가다', 'Gada', 'product', 's', '가다', 'gada', '가다'),"
+      " (4, '가나', '가나', 'Gana', 'product', 's', '가나', 'gana', '가나'),"
+      " (5, '가나', '가나', '', 'product', 's', '가나', '', '가나'),"
+      " (6, '나무', '나무', '', 'product', 's', '나무', '', '나무'),"
+      " (7, '가라', '가라', 'Gara', 'product', 't', '가라', 'gara', '가라');"
+      "INSERT INTO pharmacy_aliases VALUES (1, '가라'), (2, '가나다'), (3, '가다'), (4, '가나'),"
+      " (5, '가나'), (6, '나무'), (6, '가'), (7, '가라');");
+  auto db = secure_cipher::open_encrypted(path, testing::build_dictionary_key());
+  std::vector<Json> rows = pharmacy(db, "가", "ko", "all", 80);
+  std::vector<std::string> shown;
+  for (const Json& row : rows)
+    shown.push_back(row["display"].get<std::string>() + "/" + row["english"].get<std::string>());
+  EXPECT_EQ(shown, Names({"가나/", "가나/Gana", "가다/Gada", "가라/Gara", "가나다/", "나무/"}));
+  EXPECT_EQ(rows[3]["source"], "s,t");
+  EXPECT_EQ(rows[3]["category"], "원료·생약·약품명");
+  EXPECT_EQ(pharmacy(db, "가", "ko", "all", 3).size(), 3u);
+  EXPECT_EQ(pharmacy(db, "가", "ko", "all", 3)[2]["display"], "가다");
+}
+
 TEST(SearchKinds, AnUnknownKindIsAKeyError) {
   testing::TempDir dir;
   fs::path path = dir / "odd.cdb";
