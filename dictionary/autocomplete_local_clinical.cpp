@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "dictionary/autocomplete_local_order.h"
+#include "dictionary/autocomplete_store.h"
 #include "dictionary/client_terms.h"
 #include "foundation/errors.h"
 #include "foundation/text.h"
@@ -23,6 +24,13 @@ SELECT t.*, (a.normalized = ?1 OR a.normalized = ?2) AS exact,
   EXISTS (SELECT 1 FROM case_aliases c WHERE c.term_id = t.id AND c.alias = ?8) AS case_match
 FROM clinical_aliases a JOIN clinical_terms t ON t.id = a.term_id
 )";
+// The same without the specialty mark, for the thread's own connection, which
+// keeps the specialty's members in memory (autocomplete_store::specialty_terms).
+constexpr std::string_view kClinicalSelectKnownMembers = R"(
+SELECT t.*, (a.normalized = ?1 OR a.normalized = ?2) AS exact, 0 AS specialty_match,
+  EXISTS (SELECT 1 FROM case_aliases c WHERE c.term_id = t.id AND c.alias = ?8) AS case_match
+FROM clinical_aliases a JOIN clinical_terms t ON t.id = a.term_id
+)";
 constexpr std::string_view kTwoRanges =
     "WHERE ((a.normalized >= ?3 AND a.normalized < ?4) OR (a.normalized >= ?5 AND a.normalized < "
     "?6))";
@@ -33,12 +41,16 @@ constexpr std::string_view kLanguageFilter = R"(
    OR (?11 = 'both' AND COALESCE(t.korean, '') <> '' AND COALESCE(t.english, '') <> ''))
 )";
 
-const std::string& clinical_sql(bool one_range) {
-  static const std::string two =
-      std::string(kClinicalSelect) + std::string(kTwoRanges) + std::string(kLanguageFilter);
-  static const std::string one =
-      std::string(kClinicalSelect) + std::string(kOneRange) + std::string(kLanguageFilter);
-  return one_range ? one : two;
+const std::string& clinical_sql(bool one_range, bool known_members) {
+  auto build = [](std::string_view select, std::string_view where) {
+    return std::string(select) + std::string(where) + std::string(kLanguageFilter);
+  };
+  static const std::string sql[2][2] = {
+      {build(kClinicalSelect, kTwoRanges), build(kClinicalSelect, kOneRange)},
+      {build(kClinicalSelectKnownMembers, kTwoRanges),
+       build(kClinicalSelectKnownMembers, kOneRange)},
+  };
+  return sql[known_members ? 1 : 0][one_range ? 1 : 0];
 }
 
 std::size_t column(const secure_cipher::Row& row, std::string_view name) {
@@ -68,7 +80,8 @@ struct Found {
 // The terms behind the alias rows, once each (exact when any of its aliases
 // equals A or B), best first, at most take of them: exact, case mark, practice
 // vocabulary, specialty, source rank, length of the Korean name, Korean name, id.
-std::vector<Found> rank_clinical(const std::vector<secure_cipher::Row>& hits, int take) {
+std::vector<Found> rank_clinical(const std::vector<secure_cipher::Row>& hits,
+                                 const std::vector<std::int64_t>* members, int take) {
   std::vector<Found> found;
   if (hits.empty()) return found;
   const secure_cipher::Row& first = hits.front();
@@ -89,7 +102,8 @@ std::vector<Found> rank_clinical(const std::vector<secure_cipher::Row>& hits, in
     term.id = id;
     term.exact = flag(row[exact_at]);
     term.case_match = flag(row[case_at]);
-    term.specialty_match = flag(row[specialty_at]);
+    term.specialty_match = members ? std::binary_search(members->begin(), members->end(), id)
+                                   : flag(row[specialty_at]);
     const secure_cipher::Value& source = row[source_at];
     const auto* source_text = std::get_if<std::string>(&source);
     term.practice = std::holds_alternative<secure_cipher::Null>(source)
@@ -174,9 +188,11 @@ std::vector<Json> clinical(secure_cipher::Connection& db, std::string_view query
                                               lang,
                                               lang,
                                               lang};
-  std::vector<secure_cipher::Row> hits = db.query(clinical_sql(a == b), params);
+  const std::vector<std::int64_t>* members =
+      autocomplete_store::specialty_terms(db, std::string(specialty));
+  std::vector<secure_cipher::Row> hits = db.query(clinical_sql(a == b, members != nullptr), params);
   std::vector<Json> rows;
-  for (const Found& term : rank_clinical(hits, take)) {
+  for (const Found& term : rank_clinical(hits, members, take)) {
     const secure_cipher::Row& row = *term.row;
     std::string korean = text_or_empty(row["korean"]);
     std::string english = text_or_empty(row["english"]);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dictionary/autocomplete_local_search.h"
+#include "dictionary/autocomplete_store.h"
 #include "foundation/cipher/secure_cipher.h"
 #include "foundation/errors.h"
 #include "tests/dictionary/dataset_fixture.h"
@@ -120,6 +121,28 @@ TEST_F(Search, ClinicalRankingKeys) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(displays(clinical(db_, c.query, c.specialty, "ko", 80)), c.expected) << c.query;
+}
+
+// The thread's own connection keeps a specialty's members in memory; its
+// ranking equals the one that asks the database per term, also after a change
+// of specialty.
+TEST_F(Search, ThreadConnectionRanksSpecialtiesAlike) {
+  testing::TempDir state;
+  autocomplete_store::reset_for_testing();
+  autocomplete_store::close_thread();
+  autocomplete_store::initialize(dir_->path(), state.path());
+  secure_cipher::Connection& own = autocomplete_store::connection().db;
+  for (const char* specialty : {"internal-medicine", "dermatology", "internal-medicine", "none"})
+    for (const char* query : {"통", "두", " HTN ", "htn"})
+      EXPECT_EQ(displays(clinical(own, query, specialty, "ko", 80)),
+                displays(clinical(db_, query, specialty, "ko", 80)))
+          << specialty << " " << query;
+  EXPECT_EQ(displays(clinical(own, "통", "dermatology", "ko", 80)),
+            Names({"통", "통각", "통계", "통증", "통풍", "통증성 질환"}));
+  EXPECT_NE(autocomplete_store::specialty_terms(own, "dermatology"), nullptr);
+  EXPECT_EQ(autocomplete_store::specialty_terms(db_, "dermatology"), nullptr);
+  autocomplete_store::close_thread();
+  autocomplete_store::reset_for_testing();
 }
 
 TEST_F(Search, ClinicalRowsAndLanguageFilter) {
