@@ -35,11 +35,13 @@ CREATE TABLE pharmacy_aliases(term_id INTEGER NOT NULL, normalized TEXT NOT NULL
 )";
 
 // Built after the rows: the prefix ranges are index range scans, and the
-// covering (normalized, term_id) order spares a table lookup per hit.
+// covering (normalized, term_id) order spares a table lookup per hit. The
+// program reads one specialty's members at a time (memberships_specialty).
 constexpr std::string_view kIndexes = R"(
 CREATE INDEX clinical_aliases_prefix ON clinical_aliases(normalized, term_id);
 CREATE INDEX case_aliases_term ON case_aliases(term_id, alias);
 CREATE INDEX memberships_term ON memberships(term_id, specialty);
+CREATE INDEX memberships_specialty ON memberships(specialty, term_id);
 CREATE INDEX pharmacy_aliases_prefix ON pharmacy_aliases(normalized, term_id);
 )";
 
