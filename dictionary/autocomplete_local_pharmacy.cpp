@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <regex>
-#include <unordered_map>
 
 #include "dictionary/autocomplete_local_order.h"
 #include "dictionary/autocomplete_local_search.h"
@@ -101,12 +100,13 @@ int kind_rank(const secure_cipher::Value& kind) {
 // One merged row: the terms sharing (display, Korean, English).
 struct Group {
   const secure_cipher::Row* first = nullptr;
+  std::size_t begin = 0, end = 0;  // its rows in `order`, in the order the rows came
   int practice_exact = 0;
   int match_rank = 3;
   int priority = 4;
-  std::vector<std::string> sources;  // distinct, in the order the rows came
+  std::optional<long long> length;   // of the display
+  std::vector<std::string> sources;  // distinct, in the order the rows came (kept groups only)
   std::vector<std::string> kinds;
-  bool any_kind = false;
 };
 
 void add_distinct(std::vector<std::string>& list, const secure_cipher::Value& value) {
@@ -115,52 +115,61 @@ void add_distinct(std::vector<std::string>& list, const secure_cipher::Value& va
     list.push_back(std::move(*text));
 }
 
+int compare_names(const secure_cipher::Row& a, const secure_cipher::Row& b) {
+  for (std::size_t column : {0, 1, 2}) {
+    int c = compare_values(a[column], b[column]);
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
 // Merges the hit rows by (display, Korean, English) and keeps the best take
 // groups in the order: practice_exact first, match_rank, priority, length of
 // the display, the display; equal keys keep the order of (Korean, English),
-// as the grouped statement gave them.
+// as the grouped statement gave them. Rows are grouped by sorting their
+// positions (equal names stay in row order), which needs no allocation per row.
 std::vector<Group> merge_general(const std::vector<secure_cipher::Row>& hits, int take) {
+  std::vector<std::size_t> order(hits.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return compare_names(hits[x], hits[y]) < 0;
+  });
   std::vector<Group> groups;
-  std::unordered_map<std::string, std::size_t> index;
-  std::string key;
-  for (const secure_cipher::Row& row : hits) {
-    key.clear();
-    append_group_key(key, row[0]);
-    append_group_key(key, row[1]);
-    append_group_key(key, row[2]);
-    auto [at, added] = index.emplace(key, groups.size());
-    if (added) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const secure_cipher::Row& row = hits[order[i]];
+    if (groups.empty() || compare_names(*groups.back().first, row) != 0) {
       groups.emplace_back();
       groups.back().first = &row;
+      groups.back().begin = i;
+      groups.back().length = sql_length(row[0]);
     }
-    Group& group = groups[at->second];
+    Group& group = groups.back();
+    group.end = i + 1;
     bool alias_exact = std::get_if<std::int64_t>(&row[6]) && std::get<std::int64_t>(row[6]) != 0;
     int name_rank = static_cast<int>(std::get<std::int64_t>(row[5]));
     group.match_rank = std::min({group.match_rank, name_rank, alias_exact ? 2 : 3});
     group.priority = std::min(group.priority, kind_rank(row[3]));
     const auto* source = std::get_if<std::string>(&row[4]);
     if (alias_exact && source && *source == "Velmora-practice") group.practice_exact = 1;
-    add_distinct(group.sources, row[4]);
-    add_distinct(group.kinds, row[3]);
   }
   auto better = [](const Group& x, const Group& y) {
     if (x.practice_exact != y.practice_exact) return x.practice_exact > y.practice_exact;
     if (x.match_rank != y.match_rank) return x.match_rank < y.match_rank;
     if (x.priority != y.priority) return x.priority < y.priority;
-    const secure_cipher::Row& a = *x.first;
-    const secure_cipher::Row& b = *y.first;
-    std::optional<long long> la = sql_length(a[0]), lb = sql_length(b[0]);
-    if (la != lb) return la < lb;  // nothing (NULL) first
-    for (std::size_t column : {0, 1, 2}) {
-      int c = compare_values(a[column], b[column]);
-      if (c != 0) return c < 0;
-    }
-    return false;
+    if (x.length != y.length) return x.length < y.length;  // nothing (NULL) first
+    return compare_names(*x.first, *y.first) < 0;
   };
   std::size_t keep = std::min(groups.size(), static_cast<std::size_t>(std::max(take, 0)));
   std::partial_sort(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(keep),
                     groups.end(), better);
   groups.resize(keep);
+  for (Group& group : groups) {
+    for (std::size_t i = group.begin; i < group.end; ++i) {
+      add_distinct(group.sources, hits[order[i]][4]);
+      add_distinct(group.kinds, hits[order[i]][3]);
+    }
+  }
   return groups;
 }
 
