@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "bench/support/synthetic.h"
 #include "dictionary/autocomplete_local.h"
 #include "dictionary/autocomplete_local_search.h"
 #include "dictionary/autocomplete_store.h"
@@ -22,30 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmora::Json;
+using velmora::bench::fresh_word;
+using velmora::bench::hangul_name;
+using velmora::bench::latin_name;
 namespace store = velmora::autocomplete_store;
 
 // 200,000 aliases in all: 50,000 terms per role, two aliases each (Korean and English names).
 constexpr int kTermsPerTable = 50000;
 constexpr int kQueries = 64;
-
-// Skewed like real vocabularies: a few hundred common first syllables.
-std::string hangul_name(std::mt19937& random) {
-  std::uniform_int_distribution<int> first(0, 199), rest(0, 799), length(2, 6);
-  std::u32string name;
-  int n = length(random);
-  for (int i = 0; i < n; ++i)
-    name += static_cast<char32_t>(0xAC00 + (i == 0 ? first(random) * 28 : rest(random) * 13));
-  return velmora::text::from_u32(name);
-}
-
-std::string latin_name(std::mt19937& random) {
-  std::uniform_int_distribution<int> letter(0, 25), length(4, 10);
-  std::string name(1, static_cast<char>('A' + letter(random)));
-  int n = length(random);
-  for (int i = 1; i < n; ++i)
-    name += static_cast<char>('a' + letter(random));
-  return name;
-}
 
 struct Fixture {
   fs::path root;
@@ -106,14 +91,9 @@ void build_data_set() {
 
   for (int length : {1, 2, 4}) {
     for (const char* script : {"ko", "latin"}) {
-      auto& list = f.queries[std::string(script) + "/" + std::to_string(length)];
       const auto& names = std::string(script) == "ko" ? korean_names : latin_names;
-      std::uniform_int_distribution<std::size_t> pick(0, names.size() - 1);
-      while (list.size() < kQueries) {
-        std::string name = names[pick(random)];
-        if (velmora::text::length(name) >= static_cast<std::size_t>(length))
-          list.push_back(velmora::text::cut(name, length));
-      }
+      f.queries[std::string(script) + "/" + std::to_string(length)] =
+          velmora::bench::prefixes(names, length, kQueries, random);
     }
   }
 }
@@ -121,12 +101,6 @@ void build_data_set() {
 Json settings_for(const std::string& role) {
   return role == "pharmacist" ? Json{{"role", "pharmacist"}, {"pharmacy_language", "ko"}}
                               : Json{{"role", "physician"}, {"language", "ko"}};
-}
-
-// Never repeats across runs, so no cold lookup meets an earlier cache entry.
-std::size_t fresh_word() {
-  static std::size_t counter = 0;
-  return counter++;
 }
 
 // Result cache missed every time: an excluded word that matches nothing makes each key new.

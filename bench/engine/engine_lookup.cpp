@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "bench/support/synthetic.h"
 #include "dictionary/autocomplete_store.h"
 #include "engine/inline_assist.h"
 #include "foundation/app_paths.h"
@@ -23,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmora::Json;
+using velmora::bench::fresh_word;
+using velmora::bench::hangul_name;
+using velmora::bench::latin_name;
 using velmora::inline_assist::Inline;
 namespace store = velmora::autocomplete_store;
 
@@ -43,36 +47,13 @@ Fixture& fixture() {
   return f;
 }
 
-std::string hangul_name(std::mt19937& random) {
-  std::uniform_int_distribution<int> first(0, 199), rest(0, 799), length(2, 6);
-  std::u32string name;
-  int n = length(random);
-  for (int i = 0; i < n; ++i)
-    name += static_cast<char32_t>(0xAC00 + (i == 0 ? first(random) * 28 : rest(random) * 13));
-  return velmora::text::from_u32(name);
-}
-
-std::string latin_name(std::mt19937& random) {
-  std::uniform_int_distribution<int> letter(0, 25), length(4, 10);
-  std::string name(1, static_cast<char>('A' + letter(random)));
-  int n = length(random);
-  for (int i = 1; i < n; ++i)
-    name += static_cast<char>('a' + letter(random));
-  return name;
-}
-
 void pick_queries(const std::string& set, const std::vector<std::string>& korean,
                   const std::vector<std::string>& latin, std::mt19937& random) {
   for (int length : {1, 2, 3}) {
     for (const char* script : {"ko", "latin"}) {
       const auto& names = std::string(script) == "ko" ? korean : latin;
-      auto& list = fixture().queries[set + "/" + script + "/" + std::to_string(length)];
-      std::uniform_int_distribution<std::size_t> pick(0, names.size() - 1);
-      for (int tries = 0; list.size() < kQueries && tries < 100000; ++tries) {
-        std::string name = names[pick(random)];
-        if (velmora::text::length(name) >= static_cast<std::size_t>(length))
-          list.push_back(velmora::text::cut(name, length));
-      }
+      fixture().queries[set + "/" + script + "/" + std::to_string(length)] =
+          velmora::bench::prefixes(names, length, kQueries, random);
     }
   }
 }
@@ -144,11 +125,6 @@ void use(const fs::path& data) {
   store::reset_for_testing();
   store::initialize(data, f.root / ("state-" + data.filename().string()));
   f.active = data;
-}
-
-std::size_t fresh_word() {
-  static std::size_t counter = 0;
-  return counter++;
 }
 
 void merge(benchmark::State& state, std::string set, std::string key, bool warm) {
