@@ -227,6 +227,9 @@ TEST_F(InlineTickTest, ValueErrorsAndOtherFailuresInTheStatusFile) {
             R"("lastError": "ValueError: 읽기 전용 입력 칸입니다.", "input": {}})");
   text->capture_failure = nullptr;
   text->diagnostic_record = {{"composition", false}, {"controlType", 50004}};
+  // The lookup this capture submits may finish within the same tick; with no rows
+  // nothing is shown either way, so the status file does not depend on timing.
+  lookup_rows = [](const std::string&, const Json&) { return inline_assist::LookupResult{}; };
   tick();
   EXPECT_EQ(status_file(), R"({"enabled": true, "state": "ready", "shown": false, )"
                            R"("lastError": "ValueError: 읽기 전용 입력 칸입니다.", )"
