@@ -43,4 +43,15 @@ std::string sign(const Json& payload) {
   return build_key().envelope(payload_bytes(payload));
 }
 
+const char* const LAYOUT_TABLES =
+    "CREATE TABLE clinical_terms(id INTEGER PRIMARY KEY, korean TEXT, english TEXT, source TEXT,"
+    " code TEXT, version TEXT);"
+    "CREATE TABLE clinical_aliases(term_id INTEGER, normalized TEXT);"
+    "CREATE TABLE case_aliases(term_id INTEGER, alias TEXT);"
+    "CREATE TABLE memberships(term_id INTEGER, specialty TEXT);"
+    "CREATE TABLE metadata(key TEXT, value TEXT);"
+    "CREATE TABLE pharmacy_terms(id INTEGER PRIMARY KEY, display TEXT, korean TEXT, english TEXT,"
+    " kind TEXT, source TEXT, ko_fold TEXT, en_fold TEXT, display_fold TEXT);"
+    "CREATE TABLE pharmacy_aliases(term_id INTEGER, normalized TEXT);";
+
 }  // namespace velmora::testing

@@ -24,5 +24,8 @@ BuiltSet build_set(const std::filesystem::path& folder, const dataset::Sources& 
 std::string stage(const BuiltSet& set, const std::filesystem::path& state);
 // An envelope over a payload, signed with the build's development key.
 std::string sign(const Json& payload);
+// The seven tables of the layout, written by hand (no rows), for databases that
+// the builder would never make.
+extern const char* const LAYOUT_TABLES;
 
 }  // namespace velmora::testing

@@ -4,6 +4,7 @@
 
 #include "dictionary/priority_terms.h"
 #include "foundation/errors.h"
+#include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 
 namespace velmora {
@@ -16,14 +17,7 @@ using priority_terms::parse;
 const std::string kHeader = "입력어,완성어,우선순위\n";
 const char* const kBadRow = "행의 입력어·완성어를 확인하세요. 각 1~100자, 한 줄만 가능합니다.";
 
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::refusal;
 
 TEST(PriorityParse, HeaderRules) {
   struct Case {
@@ -42,7 +36,7 @@ TEST(PriorityParse, HeaderRules) {
       {"완성어,입력어,우선순위\n", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(message_of([&] { parse(c.text); }),
+    EXPECT_EQ(refusal([&] { parse(c.text); }),
               c.good ? "" : "CSV 첫 줄은 입력어,완성어,우선순위여야 합니다.")
         << c.text;
 }
@@ -75,7 +69,7 @@ TEST(PriorityParse, RowRulesAndMessages) {
       {"a,\"b\"\"c\",1\r\nc,d,x\r\n", "3행 우선순위는 정수여야 합니다."},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(message_of([&] { parse(kHeader + c.rows); }), c.message) << c.rows;
+    EXPECT_EQ(refusal([&] { parse(kHeader + c.rows); }), c.message) << c.rows;
 }
 
 TEST(PriorityParse, EntriesAreSortedByKeyPriorityAndRow) {
@@ -90,7 +84,7 @@ TEST(PriorityParse, AtMostTenThousandEntries) {
   for (int i = 0; i < 10000; ++i)
     text += "k" + std::to_string(i) + ",v,1\n";
   EXPECT_EQ(parse(text).size(), 10000u);
-  EXPECT_EQ(message_of([&] { parse(text + "last,v,1\n"); }), "우선 용어는 최대 10000개입니다.");
+  EXPECT_EQ(refusal([&] { parse(text + "last,v,1\n"); }), "우선 용어는 최대 10000개입니다.");
 }
 
 class PriorityFile : public ::testing::Test {
@@ -119,8 +113,8 @@ const Json kPharmacist = {{"role", "pharmacist"}};
 
 TEST_F(PriorityFile, LocationAndRoles) {
   EXPECT_EQ(path_, sandbox_.config() / "priority-pharmacist.csv");
-  EXPECT_EQ(message_of([] { priority_terms::source("nurse"); }), "Unknown priority list role");
-  EXPECT_EQ(message_of([] {
+  EXPECT_EQ(refusal([] { priority_terms::source("nurse"); }), "Unknown priority list role");
+  EXPECT_EQ(refusal([] {
               priority_terms::lookup("a", Json{{"role", "nurse"}});
             }),
             "Unknown priority list role");

@@ -6,6 +6,7 @@
 #include "foundation/errors.h"
 #include "tests/dictionary/dataset_fixture.h"
 #include "tests/support/cipher_fixture.h"
+#include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/signing_fixture.h"
 
@@ -29,14 +30,7 @@ Json good_payload() {
     "file":{"sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef","size":4096}})");
 }
 
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::refusal;
 
 TEST(Manifest, ChecksEveryMemberOfThePayload) {
   struct Case {
@@ -75,7 +69,7 @@ TEST(Manifest, ChecksEveryMemberOfThePayload) {
     Json payload = good_payload();
     c.change(payload);
     std::string raw = testing::sign(payload);
-    EXPECT_EQ(message_of([&] { store::manifest(raw); }), c.message) << c.name;
+    EXPECT_EQ(refusal([&] { store::manifest(raw); }), c.message) << c.name;
   }
 }
 
@@ -102,22 +96,21 @@ TEST_F(ValidateFile, AcceptsTheFileTheManifestNames) {
 TEST_F(ValidateFile, RefusesLinksChangedFilesAndPlainDatabases) {
   fs::path link = dir_ / "link.cdb";
   fs::create_symlink(set_.database, link);
-  EXPECT_EQ(message_of([&] { store::validate_file(link, set_.payload); }), kChanged);
+  EXPECT_EQ(refusal([&] { store::validate_file(link, set_.payload); }), kChanged);
 
   std::string bytes = testing::read_file(set_.database);
   testing::write_file(dir_ / "longer.cdb", bytes + "x");
-  EXPECT_EQ(message_of([&] { store::validate_file(dir_ / "longer.cdb", set_.payload); }), kChanged);
+  EXPECT_EQ(refusal([&] { store::validate_file(dir_ / "longer.cdb", set_.payload); }), kChanged);
   std::string flipped = bytes;
   flipped[5000] ^= 1;
   testing::write_file(dir_ / "flipped.cdb", flipped);
-  EXPECT_EQ(message_of([&] { store::validate_file(dir_ / "flipped.cdb", set_.payload); }),
-            kChanged);
+  EXPECT_EQ(refusal([&] { store::validate_file(dir_ / "flipped.cdb", set_.payload); }), kChanged);
 
   std::string plain = std::string("SQLite format 3", 15) + '\0' + std::string(4080, 'p');
   testing::write_file(dir_ / "plain.cdb", plain);
   Json item = set_.payload;
   item["file"] = {{"sha256", store::digest(dir_ / "plain.cdb")}, {"size", 4096}};
-  EXPECT_EQ(message_of([&] { store::validate_file(dir_ / "plain.cdb", item); }),
+  EXPECT_EQ(refusal([&] { store::validate_file(dir_ / "plain.cdb", item); }),
             "암호화되지 않은 사전은 사용할 수 없습니다.");
 
   EXPECT_THROW(store::validate_file(dir_ / "missing.cdb", set_.payload), OsError);
@@ -127,16 +120,6 @@ TEST(DataKey, IsTheBuildKey) {
   EXPECT_EQ(store::data_key(), testing::build_dictionary_key());
 }
 
-const char* const kTables =
-    "CREATE TABLE clinical_terms(id INTEGER PRIMARY KEY, korean TEXT, english TEXT, source TEXT,"
-    " code TEXT, version TEXT);"
-    "CREATE TABLE clinical_aliases(term_id INTEGER, normalized TEXT);"
-    "CREATE TABLE case_aliases(term_id INTEGER, alias TEXT);"
-    "CREATE TABLE memberships(term_id INTEGER, specialty TEXT);"
-    "CREATE TABLE metadata(key TEXT, value TEXT);"
-    "CREATE TABLE pharmacy_terms(id INTEGER PRIMARY KEY, display TEXT, korean TEXT, english TEXT,"
-    " kind TEXT, source TEXT, ko_fold TEXT, en_fold TEXT, display_fold TEXT);"
-    "CREATE TABLE pharmacy_aliases(term_id INTEGER, normalized TEXT);";
 const char* const kMetadata =
     "INSERT INTO metadata VALUES ('layout', '\"autocomplete-v1\"'), ('version', '\"v1\"'),"
     " ('counts', '{\"clinical\": 0, \"pharmacy\": 2}');";
@@ -147,7 +130,7 @@ TEST(ValidateDatabase, ChecksLayoutTablesAndMetadata) {
     std::string script;
     std::string message;
   };
-  const std::string base = std::string(kTables) + kMetadata;
+  const std::string base = std::string(testing::LAYOUT_TABLES) + kMetadata;
   const Case cases[] = {
       {"good", base, ""},
       {"extra index and metadata",
@@ -165,8 +148,9 @@ TEST(ValidateDatabase, ChecksLayoutTablesAndMetadata) {
       {"wrong layout", base + "INSERT INTO metadata VALUES ('layout', '\"autocomplete-v2\"');",
        "자동완성 자료 형식이 일치하지 않습니다."},
       {"no version",
-       std::string(kTables) + "INSERT INTO metadata VALUES ('layout', '\"autocomplete-v1\"'),"
-                              " ('counts', '{\"clinical\": 0, \"pharmacy\": 2}');",
+       std::string(testing::LAYOUT_TABLES) +
+           "INSERT INTO metadata VALUES ('layout', '\"autocomplete-v1\"'),"
+           " ('counts', '{\"clinical\": 0, \"pharmacy\": 2}');",
        "자동완성 자료 형식이 일치하지 않습니다."},
       {"other counts",
        base + "INSERT INTO metadata VALUES ('counts', '{\"clinical\": 0, \"pharmacy\": 3}');",
@@ -179,7 +163,7 @@ TEST(ValidateDatabase, ChecksLayoutTablesAndMetadata) {
   for (const Case& c : cases) {
     fs::path path = dir / (std::string(c.name) + ".cdb");
     testing::make_encrypted_db(path, testing::build_dictionary_key(), c.script);
-    EXPECT_EQ(message_of([&] { store::validate_database(path, item); }), c.message) << c.name;
+    EXPECT_EQ(refusal([&] { store::validate_database(path, item); }), c.message) << c.name;
   }
 }
 
@@ -188,7 +172,7 @@ TEST(ValidateDatabase, FullCheckFindsADamagedIndex) {
   fs::path path = dir / "damaged.cdb";
   // The index's declared column is swapped after it was filled, so its entries no longer match.
   testing::make_encrypted_db(path, testing::build_dictionary_key(),
-                             std::string(kTables) + kMetadata +
+                             std::string(testing::LAYOUT_TABLES) + kMetadata +
                                  "CREATE INDEX meta_key ON metadata(key);"
                                  "PRAGMA writable_schema = ON;"
                                  "UPDATE sqlite_master SET sql = 'CREATE INDEX meta_key ON "
@@ -196,14 +180,15 @@ TEST(ValidateDatabase, FullCheckFindsADamagedIndex) {
                                  "PRAGMA writable_schema = OFF;");
   Json item = {{"source_version", "v1"}, {"counts", {{"clinical", 0}, {"pharmacy", 2}}}};
   EXPECT_NO_THROW(store::validate_database(path, item));
-  EXPECT_EQ(message_of([&] { store::validate_database(path, item, true); }),
+  EXPECT_EQ(refusal([&] { store::validate_database(path, item, true); }),
             "자동완성 자료 무결성 확인에 실패했습니다.");
 }
 
 TEST(ValidateDatabase, AnotherKeyIsADatabaseError) {
   testing::TempDir dir;
   fs::path path = dir / "other.cdb";
-  testing::make_encrypted_db(path, std::string(32, 'k'), std::string(kTables) + kMetadata);
+  testing::make_encrypted_db(path, std::string(32, 'k'),
+                             std::string(testing::LAYOUT_TABLES) + kMetadata);
   Json item = {{"source_version", "v1"}, {"counts", {{"clinical", 0}, {"pharmacy", 2}}}};
   EXPECT_THROW(store::validate_database(path, item), DatabaseError);
 }

@@ -2,6 +2,7 @@
 
 #include "dictionary/autocomplete_store.h"
 #include "foundation/errors.h"
+#include "tests/dictionary/dataset_fixture.h"
 #include "tests/support/cipher_fixture.h"
 #include "tests/support/sandbox.h"
 
@@ -10,16 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLayout =
-    "CREATE TABLE clinical_terms(id INTEGER PRIMARY KEY, korean TEXT, english TEXT, source TEXT,"
-    " code TEXT, version TEXT);"
-    "CREATE TABLE clinical_aliases(term_id INTEGER, normalized TEXT);"
-    "CREATE TABLE case_aliases(term_id INTEGER, alias TEXT);"
-    "CREATE TABLE memberships(term_id INTEGER, specialty TEXT);"
-    "CREATE TABLE metadata(key TEXT, value TEXT);"
-    "CREATE TABLE pharmacy_terms(id INTEGER PRIMARY KEY, display TEXT, korean TEXT, english TEXT,"
-    " kind TEXT, source TEXT, ko_fold TEXT, en_fold TEXT, display_fold TEXT);"
-    "CREATE TABLE pharmacy_aliases(term_id INTEGER, normalized TEXT);"
+const char* const kMetadata =
     "INSERT INTO metadata VALUES ('layout', '\"autocomplete-v1\"'), ('version', '\"v1\"'),"
     " ('counts', '{\"clinical\": 0, \"pharmacy\": 2}');";
 
@@ -42,7 +34,7 @@ TEST(ValidateDatabaseMetadata, EveryValueIsReadAsJson) {
   for (const Case& c : cases) {
     fs::path path = dir / (std::string(c.name) + ".cdb");
     testing::make_encrypted_db(path, testing::build_dictionary_key(),
-                               std::string(kLayout) + c.rows);
+                               std::string(testing::LAYOUT_TABLES) + kMetadata + c.rows);
     if (c.accepted)
       EXPECT_NO_THROW(autocomplete_store::validate_database(path, item)) << c.name;
     else
