@@ -20,12 +20,7 @@ class HotkeyTest : public SimTest {
  protected:
   HotkeyTest() {
     hotkey_messages.clear();
-    WINDOWCLASS wc;
-    wc.proc = &record_proc;
-    wc.name = u"VelmoraMessages";
-    api.RegisterClassW(&wc);
-    window = api.CreateWindowExW(0, u"VelmoraMessages", u"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                 nullptr, nullptr);
+    window = message_window(&record_proc);
     field = sim.add_edit(program_window(), u"");
     sim.focus(field);
   }

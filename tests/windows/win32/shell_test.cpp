@@ -19,12 +19,7 @@ class ShellTest : public SimTest {
  protected:
   ShellTest() {
     shell_messages.clear();
-    WINDOWCLASS wc;
-    wc.proc = &shell_proc;
-    wc.name = u"VelmoraMessages";
-    api.RegisterClassW(&wc);
-    window = api.CreateWindowExW(0, u"VelmoraMessages", u"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                 nullptr, nullptr);
+    window = message_window(&shell_proc);
     icon.cbSize = sizeof(ICON);
     icon.hWnd = window;
     icon.uID = 1;

@@ -28,6 +28,16 @@ class SimTest : public ::testing::Test {
     return sim.add_window(pid, u"Notepad", win32::RECT{100, 100, 900, 700});
   }
 
+  // A hidden window of this program whose procedure is proc.
+  win32::HWND message_window(win32::PROC proc) {
+    win32::WINDOWCLASS wc;
+    wc.proc = proc;
+    wc.name = u"VelmoraMessages";
+    api.RegisterClassW(&wc);
+    return api.CreateWindowExW(0, u"VelmoraMessages", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                               nullptr);
+  }
+
   std::shared_ptr<win32::SimDesktop> desk_;
   win32::Api& api;
   win32::SimControl& sim;
