@@ -30,7 +30,10 @@ int refuse_attach(void*, int action, const char*, const char*, const char*, cons
 
 Connection open_uri(const std::string& uri, int flags) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
+  // A connection is used only on the thread that opened it (Connection checks
+  // that), so the engine's per-connection mutex is not needed.
+  int rc =
+      sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
