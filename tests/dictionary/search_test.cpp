@@ -216,6 +216,12 @@ TEST_F(Search, CommonTermsAndTheFallback) {
   EXPECT_TRUE(pharmacy(db_, "두", "ko", "product", 80).empty());
 }
 
+// The two pharmacy tables alone, for hand-made rankings.
+const char* const kPharmacyTables =
+    "CREATE TABLE pharmacy_terms(id INTEGER PRIMARY KEY, display TEXT, korean TEXT, english TEXT,"
+    " kind TEXT, source TEXT, ko_fold TEXT, en_fold TEXT, display_fold TEXT);"
+    "CREATE TABLE pharmacy_aliases(term_id INTEGER, normalized TEXT);";
+
 // Equal match rank and kind rank: the shorter display first, then code-point
 // order, then Korean and English; a merged row takes the best rank of its terms;
 // take keeps the best rows.
@@ -224,20 +230,19 @@ TEST(SearchKinds, PharmacyTiesAndTheMergedKindRank) {
   fs::path path = dir / "ties.cdb";
   testing::make_encrypted_db(
       path, testing::build_dictionary_key(),
-      "CREATE TABLE pharmacy_terms(id INTEGER PRIMARY KEY, display TEXT, korean TEXT, english TEXT,"
-      " kind TEXT, source TEXT, ko_fold TEXT, en_fold TEXT, display_fold TEXT);"
-      "CREATE TABLE pharmacy_aliases(term_id INTEGER, normalized TEXT);"
-      "CREATE INDEX pharmacy_aliases_prefix ON pharmacy_aliases(normalized, term_id);"
-      "INSERT INTO pharmacy_terms VALUES"
-      " (1, '가라', '가라', 'Gara', 'material', 's', '가라', 'gara', '가라'),"
-      " (2, '가나다', '가나다', '', 'product', 's', '가나다', '', '가나다'),"
-      " (3, '가다', '가다', 'Gada', 'product', 's', '가다', 'gada', '가다'),"
-      " (4, '가나', '가나', 'Gana', 'product', 's', '가나', 'gana', '가나'),"
-      " (5, '가나', '가나', '', 'product', 's', '가나', '', '가나'),"
-      " (6, '나무', '나무', '', 'product', 's', '나무', '', '나무'),"
-      " (7, '가라', '가라', 'Gara', 'product', 't', '가라', 'gara', '가라');"
-      "INSERT INTO pharmacy_aliases VALUES (1, '가라'), (2, '가나다'), (3, '가다'), (4, '가나'),"
-      " (5, '가나'), (6, '나무'), (6, '가'), (7, '가라');");
+      std::string(kPharmacyTables) +
+          "CREATE INDEX pharmacy_aliases_prefix ON pharmacy_aliases(normalized, term_id);"
+          "INSERT INTO pharmacy_terms VALUES"
+          " (1, '가라', '가라', 'Gara', 'material', 's', '가라', 'gara', '가라'),"
+          " (2, '가나다', '가나다', '', 'product', 's', '가나다', '', '가나다'),"
+          " (3, '가다', '가다', 'Gada', 'product', 's', '가다', 'gada', '가다'),"
+          " (4, '가나', '가나', 'Gana', 'product', 's', '가나', 'gana', '가나'),"
+          " (5, '가나', '가나', '', 'product', 's', '가나', '', '가나'),"
+          " (6, '나무', '나무', '', 'product', 's', '나무', '', '나무'),"
+          " (7, '가라', '가라', 'Gara', 'product', 't', '가라', 'gara', '가라');"
+          "INSERT INTO pharmacy_aliases VALUES (1, '가라'), (2, '가나다'), (3, '가다'), (4, "
+          "'가나'),"
+          " (5, '가나'), (6, '나무'), (6, '가'), (7, '가라');");
   auto db = secure_cipher::open_encrypted(path, testing::build_dictionary_key());
   std::vector<Json> rows = pharmacy(db, "가", "ko", "all", 80);
   std::vector<std::string> shown;
@@ -255,12 +260,10 @@ TEST(SearchKinds, AnUnknownKindIsAKeyError) {
   fs::path path = dir / "odd.cdb";
   testing::make_encrypted_db(
       path, testing::build_dictionary_key(),
-      "CREATE TABLE pharmacy_terms(id INTEGER PRIMARY KEY, display TEXT, korean TEXT, english TEXT,"
-      " kind TEXT, source TEXT, ko_fold TEXT, en_fold TEXT, display_fold TEXT);"
-      "CREATE TABLE pharmacy_aliases(term_id INTEGER, normalized TEXT);"
-      "INSERT INTO pharmacy_terms VALUES (1, 'zz', '', 'zz', 'gadget', 'Velmora-practice', '',"
-      " 'zz', 'zz');"
-      "INSERT INTO pharmacy_aliases VALUES (1, 'zz');");
+      std::string(kPharmacyTables) +
+          "INSERT INTO pharmacy_terms VALUES (1, 'zz', '', 'zz', 'gadget', 'Velmora-practice', '',"
+          " 'zz', 'zz');"
+          "INSERT INTO pharmacy_aliases VALUES (1, 'zz');");
   auto db = secure_cipher::open_encrypted(path, testing::build_dictionary_key());
   EXPECT_THROW(pharmacy(db, "zz", "ko", "all", 10), KeyError);
   EXPECT_THROW(pharmacy(db, "z", "ko", "all", 10), KeyError);
