@@ -2,14 +2,13 @@
 #include "dictionary/autocomplete_local.h"
 
 #include <algorithm>
-#include <list>
 #include <mutex>
 #include <set>
-#include <unordered_map>
 
 #include "dictionary/autocomplete_local_search.h"
 #include "dictionary/autocomplete_store.h"
 #include "dictionary/client_terms.h"
+#include "dictionary/row_cache.h"
 #include "foundation/text.h"
 
 namespace velmora::autocomplete_local {
@@ -20,40 +19,29 @@ constexpr const char* kBadSettings = "자동완성 설정을 확인하세요.";
 constexpr std::size_t kCacheSize = 128;
 constexpr std::size_t kMaxQuery = 100;
 
-// _CACHE under _LOCK: least recently used first. Held only to read or write,
-// never during a search.
+// _CACHE under _LOCK. Held only to read or write, never during a search.
 class ResultCache {
  public:
   bool find(const std::string& key, std::vector<Json>& out) {
     std::lock_guard guard(lock_);
-    auto found = index_.find(key);
-    if (found == index_.end()) return false;
-    order_.splice(order_.end(), order_, found->second);
-    out = found->second->second;  // a deep copy: rows never cross threads shared
-    return true;
+    return rows_.find(key, out);
   }
-
   void store(const std::string& key, const std::vector<Json>& rows) {
     std::lock_guard guard(lock_);
-    auto found = index_.find(key);
-    if (found != index_.end()) {
-      found->second->second = rows;
-      order_.splice(order_.end(), order_, found->second);
-    } else {
-      order_.emplace_back(key, rows);
-      index_[key] = std::prev(order_.end());
-    }
-    while (order_.size() > kCacheSize) {
-      index_.erase(order_.front().first);
-      order_.pop_front();
-    }
+    rows_.store(key, rows);
+  }
+  std::size_t size() {
+    std::lock_guard guard(lock_);
+    return rows_.size();
+  }
+  void clear() {
+    std::lock_guard guard(lock_);
+    rows_.clear();
   }
 
  private:
-  std::recursive_mutex lock_;
-  std::list<std::pair<std::string, std::vector<Json>>> order_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, std::vector<Json>>>::iterator>
-      index_;
+  std::mutex lock_;
+  dictionary::RowCache rows_{kCacheSize};
 };
 
 ResultCache& cache() {
@@ -151,6 +139,14 @@ std::vector<Candidate> lookup(std::string_view query, const Json& settings, int 
 void warm_up() {
   autocomplete_store::connection();
   lookup("타이레놀", Json{{"role", "pharmacist"}}, 10);
+}
+
+std::size_t cached_results_for_testing() {
+  return cache().size();
+}
+
+void clear_cache_for_testing() {
+  cache().clear();
 }
 
 }  // namespace velmora::autocomplete_local

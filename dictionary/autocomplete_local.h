@@ -2,6 +2,7 @@
 // The single entry to the local dictionary: checks the query and settings,
 // runs the clinical or pharmacy search on the calling thread's connection,
 // drops excluded words and repeated displays, and caches results (128 entries).
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +28,9 @@ std::vector<Candidate> lookup(std::string_view query, const Json& settings, int 
 
 // Opens the calling thread's connection and runs one pharmacist lookup.
 void warm_up();
+
+// Test seams: how many results the cache holds, and emptying it.
+std::size_t cached_results_for_testing();
+void clear_cache_for_testing();
 
 }  // namespace velmora::autocomplete_local

@@ -76,32 +76,6 @@ std::optional<long long> sql_length(const Value& value) {
   return static_cast<long long>(concat_text(value)->size());
 }
 
-void append_group_key(std::string& key, const Value& value) {
-  // Type tag, then the bytes with their length, so no two values share a key
-  // unless the engine would group them together (1 and 1.0 do).
-  std::string bytes;
-  char tag = 'n';
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    tag = 't';
-    bytes = *text;
-  } else if (const auto* blob = std::get_if<Blob>(&value)) {
-    tag = 'b';
-    bytes = blob->bytes;
-  } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-    tag = 'i';
-    bytes = std::to_string(*integer);
-  } else if (const auto* real = std::get_if<double>(&value)) {
-    double whole = 0;
-    bool integral = std::modf(*real, &whole) == 0.0 && std::fabs(*real) < 9.0e18;
-    tag = integral ? 'i' : 'r';
-    bytes = integral ? std::to_string(static_cast<std::int64_t>(*real)) : real_text(*real);
-  }
-  key += tag;
-  key += std::to_string(bytes.size());
-  key += ':';
-  key += bytes;
-}
-
 std::optional<std::string> concat_text(const Value& value) {
   if (std::holds_alternative<Null>(value)) return std::nullopt;
   if (const auto* text = std::get_if<std::string>(&value)) return *text;

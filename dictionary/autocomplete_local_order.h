@@ -16,9 +16,6 @@ int compare_values(const secure_cipher::Value& a, const secure_cipher::Value& b)
 // blob, the digits of a number; nothing for NULL (which sorts first).
 std::optional<long long> sql_length(const secure_cipher::Value& value);
 
-// Appends a key under which two values fall in the same GROUP BY group.
-void append_group_key(std::string& key, const secure_cipher::Value& value);
-
 // The text that group_concat() would append for a value; nothing for NULL.
 std::optional<std::string> concat_text(const secure_cipher::Value& value);
 

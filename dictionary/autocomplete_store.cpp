@@ -21,6 +21,12 @@ std::int64_t sequence_of(const Json& payload) {
   return payload.at("sequence").get<std::int64_t>();
 }
 
+// A manifest's bytes, at most one byte past the envelope limit: a larger file is
+// refused by the envelope check without being read whole.
+std::string read_manifest(const fs::path& path) {
+  return file_io::read_file(path, secure_crypto::MAX_ENVELOPE_BYTES);
+}
+
 void make_current(DataSet data_set) {
   std::lock_guard guard(lock());
   current_slot() = std::make_shared<const DataSet>(std::move(data_set));
@@ -58,10 +64,10 @@ Json initialize(const fs::path& bundled, const fs::path& state) {
   fs::path b = bundled.empty() ? bundled_folder() : bundled;
   fs::path s = state.empty() ? state_folder() : state;
   // The starting data set must always be good, whatever the state folder holds.
-  DataSet best = snapshot(file_io::read_file(b / "autocomplete-data.json"), b, true);
+  DataSet best = snapshot(read_manifest(b / "autocomplete-data.json"), b, true);
   for (const char* name : {"active-data.json", "previous-data.json"}) {
     try {
-      DataSet candidate = snapshot(file_io::read_file(s / name), s / "data");
+      DataSet candidate = snapshot(read_manifest(s / name), s / "data");
       // Equal sequences prefer the state folder's copy.
       if (sequence_of(candidate.payload) >= sequence_of(best.payload)) {
         validate_database(candidate.path, candidate.payload);
@@ -88,7 +94,7 @@ bool activate(std::string_view raw, const fs::path& state) {
   const auto& active = current_slot();
   if (active && sequence_of(fresh.payload) <= sequence_of(active->payload)) return false;
   try {
-    std::string old = file_io::read_file(s / "active-data.json");
+    std::string old = read_manifest(s / "active-data.json");
     snapshot(old, s / "data");  // keep it only while its manifest and file are still good
     secure_crypto::atomic_write(s / "previous-data.json", old);
   } catch (const OsError&) {

@@ -6,7 +6,7 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
-#include "foundation/file_io.h"
+#include "foundation/json_file.h"
 #include "foundation/project_paths.h"
 #include "foundation/text.h"
 
@@ -19,6 +19,7 @@ constexpr const char* kExcludedLimits =
     "제외 단어는 200자 이하, 최대 1000개까지 등록할 수 있습니다.";
 constexpr std::size_t kMaxExcluded = 1000;
 constexpr std::size_t kMaxExcludedLength = 200;
+constexpr std::size_t kMaxProfileBytes = 1048576;
 
 fs::path profile_file() {
   fs::path installed = app_paths::root() / "assets" / "specialty-profiles.json";
@@ -76,16 +77,12 @@ Json excluded_words(const Json& values) {
 }
 
 Json profiles() {
-  std::string raw = file_io::read_file(profile_file());
-  if (!text::valid_utf8(raw)) throw ValueError("'utf-8' codec can't decode the profile file");
-  // Read as plain UTF-8: a byte-order mark reaches the JSON reader and is refused there.
-  if (raw.rfind("\xEF\xBB\xBF", 0) == 0)
-    throw ValueError("Unexpected UTF-8 BOM (decode using utf-8-sig)");
-  json::ReadOptions options;
-  options.maximum = raw.size();
-  options.reject_duplicates = false;
-  options.detect_encoding = false;
-  Json document = json::parse(raw, options);
+  json::FileReadOptions options;
+  // Read as plain UTF-8: a byte-order mark is refused. The cap is far above
+  // any profile list and only keeps a stray file out of memory.
+  options.maximum = kMaxProfileBytes;
+  options.not_utf8 = "'utf-8' codec can't decode the profile file";
+  Json document = json::read_file(profile_file(), options);
   if (!document.is_array()) throw TypeError("profile list must be an array");
   Json out = Json::array();
   for (const Json& element : document) {

@@ -17,36 +17,6 @@
 namespace velmora::priority_terms {
 namespace detail {
 
-constexpr std::size_t kResultsSize = 128;
-
-bool Results::find(const std::string& key, std::vector<Json>& out) {
-  auto found = index_.find(key);
-  if (found == index_.end()) return false;
-  order_.splice(order_.end(), order_, found->second);
-  out = found->second->second;
-  return true;
-}
-
-void Results::store(const std::string& key, std::vector<Json> rows) {
-  auto found = index_.find(key);
-  if (found != index_.end()) {
-    found->second->second = std::move(rows);
-    order_.splice(order_.end(), order_, found->second);
-  } else {
-    order_.emplace_back(key, std::move(rows));
-    index_[key] = std::prev(order_.end());
-  }
-  while (order_.size() > kResultsSize) {
-    index_.erase(order_.front().first);
-    order_.pop_front();
-  }
-}
-
-void Results::clear() {
-  order_.clear();
-  index_.clear();
-}
-
 State& state() {
   static State instance;
   return instance;
@@ -132,8 +102,12 @@ Snapshot empty_snapshot() {
                   std::make_shared<const std::vector<Entry>>(), ""};
 }
 
+const char* const kTooLarge = "우선 용어 파일은 4MB 이하로 저장하세요.";
+
 std::string read_list(const fs::path& path) {
-  std::string bytes = file_io::read_file(path);
+  // The cap holds while reading: the file may have grown since it was measured.
+  std::string bytes = file_io::read_file(path, MAX_BYTES);
+  if (bytes.size() > MAX_BYTES) throw ValueError(kTooLarge);
   if (!text::valid_utf8(bytes)) throw ValueError("'utf-8' codec can't decode the file");
   return bytes;
 }
@@ -168,8 +142,7 @@ Snapshot snapshot(const fs::path& path) {
 
   detail::Cached fresh{stamp, {}};
   try {
-    if (static_cast<std::uintmax_t>(status.st_size) > MAX_BYTES)
-      throw ValueError("우선 용어 파일은 4MB 이하로 저장하세요.");
+    if (static_cast<std::uintmax_t>(status.st_size) > MAX_BYTES) throw ValueError(kTooLarge);
     auto entries = std::make_shared<std::vector<Entry>>(parse(read_list(path)));
     auto keys = std::make_shared<std::vector<std::string>>();
     keys->reserve(entries->size());

@@ -1,14 +1,13 @@
 #pragma once
 // Module state shared by the list file and the lookup: _lock, the per-path parse
 // cache and the lookup's result cache (emptied whenever a cached parse changes).
-#include <list>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dictionary/priority_terms.h"
+#include "dictionary/row_cache.h"
 
 namespace velmora::priority_terms::detail {
 
@@ -23,22 +22,10 @@ struct Cached {
   Snapshot snapshot;
 };
 
-class Results {
- public:
-  bool find(const std::string& key, std::vector<Json>& out);
-  void store(const std::string& key, std::vector<Json> rows);
-  void clear();
-
- private:
-  using Order = std::list<std::pair<std::string, std::vector<Json>>>;
-  Order order_;
-  std::unordered_map<std::string, Order::iterator> index_;
-};
-
 struct State {
   std::recursive_mutex lock;
   std::map<std::string, Cached> cache;
-  Results results;
+  dictionary::RowCache results{128};
   ExcelProvider excel;
 };
 

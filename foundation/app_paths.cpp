@@ -80,7 +80,8 @@ fs::path config() {
   bool dev = development();
   State& s = state();
   std::lock_guard guard(s.lock);
-  if (!s.config) s.config = home() / ".config" / config_name(product_edition::ROLE, dev);
+  if (!s.config)
+    s.config = home() / ".config" / config_name(std::string(product_edition::ROLE), dev);
   return *s.config;
 }
 
@@ -144,9 +145,10 @@ fs::path dictionary_path(const std::string& kind, const fs::path& original) {
   throw FileNotFoundError("개발 자료를 먼저 준비하세요: developer_data");
 }
 
-void set_config_for_testing(const fs::path& config) {
+std::optional<fs::path> set_config_for_testing(std::optional<fs::path> config) {
   std::lock_guard guard(state().lock);
-  state().config = config;
+  std::swap(state().config, config);
+  return config;
 }
 
 void set_root_for_testing(const fs::path& root) {
@@ -154,7 +156,7 @@ void set_root_for_testing(const fs::path& root) {
   state().root = root;
 }
 
-void set_development_for_testing(bool development, const fs::path& dev_data) {
+void set_development_for_testing(std::optional<bool> development, const fs::path& dev_data) {
   std::lock_guard guard(state().lock);
   state().development = development;
   state().generation.reset();

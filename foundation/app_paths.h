@@ -2,6 +2,7 @@
 // Where the program finds its own files and keeps the user's. Computed once;
 // tests point CONFIG and ROOT at temporary folders through the setters.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace velmora::app_paths {
@@ -26,9 +27,13 @@ std::filesystem::path dictionary_path(const std::string& kind,
 // Reads a development-only environment variable: empty unless in developer mode.
 std::string development_env(const char* name);
 
-// Test seams.
-void set_config_for_testing(const std::filesystem::path& config);
+// Test seams. set_config_for_testing returns the override it replaces (nothing:
+// the folder is computed from HOME again); an unset development flag is read
+// from the environment again on the next call.
+std::optional<std::filesystem::path> set_config_for_testing(
+    std::optional<std::filesystem::path> config);
 void set_root_for_testing(const std::filesystem::path& root);
-void set_development_for_testing(bool development, const std::filesystem::path& dev_data = {});
+void set_development_for_testing(std::optional<bool> development,
+                                 const std::filesystem::path& dev_data = {});
 
 }  // namespace velmora::app_paths

@@ -1,21 +1,28 @@
 #include "foundation/product_edition.h"
 
 namespace velmora::product_edition {
+namespace {
 
-const std::string PINNED_ROLE = VELMORA_ROLE;
-const std::string ROLE = PINNED_ROLE;
-const std::string NAME = name_for(ROLE);
-
-std::string name_for(const std::string& role) {
+constexpr std::string_view name_of(std::string_view role) {
   if (role == "physician") return "의사 자동완성";
   if (role == "pharmacist") return "약사 자동완성";
   return "벨모라";
 }
 
-Json constrain(const Json& settings, const std::string& role) {
+}  // namespace
+
+constinit const std::string_view PINNED_ROLE = VELMORA_ROLE;
+constinit const std::string_view ROLE = VELMORA_ROLE;
+constinit const std::string_view NAME = name_of(VELMORA_ROLE);
+
+std::string name_for(std::string_view role) {
+  return std::string(name_of(role));
+}
+
+Json constrain(const Json& settings, std::string_view role) {
   if (role.empty()) return settings;
   Json copy = settings;
-  copy["role"] = role;  // an existing member keeps its place; a new one goes last
+  copy["role"] = std::string(role);  // an existing member keeps its place; a new one goes last
   return copy;
 }
 

@@ -18,6 +18,10 @@ std::string decode(std::string_view text);
 // "암호화 파일 형식이 올바르지 않습니다.".
 std::string decode_member(const Json& value);
 
+// Largest signed file (envelope) that verified reads; readers of signed files
+// cap their reads at this size.
+inline constexpr std::size_t MAX_ENVELOPE_BYTES = 2097152;
+
 // Strict JSON object reader: size cap, duplicate members refused at any depth,
 // "파일 형식이 올바르지 않습니다." when the top level is not an object.
 Json read_json(std::string_view raw, std::size_t maximum = 65536);

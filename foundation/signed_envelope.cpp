@@ -18,7 +18,6 @@ namespace velmora::secure_crypto {
 namespace {
 
 const char* const kDefaultProduct = "velmora-pharmacist";
-const std::size_t kEnvelopeMax = 2097152;
 const std::size_t kPayloadMax = 1048576;
 
 struct KeyFree {
@@ -75,8 +74,8 @@ PublicKey effective_key() {
   if (!pinned.modulus_b64.empty()) return pinned;
   // A build without a built-in key reads the key record beside the program.
   std::filesystem::path file = app_paths::root() / "assets" / "update-public-key.json";
-  std::string raw = file_io::read_file(file);
-  return key_from_record(read_json(raw));
+  constexpr std::size_t kKeyRecordMax = 65536;
+  return key_from_record(read_json(file_io::read_file(file, kKeyRecordMax), kKeyRecordMax));
 }
 
 }  // namespace
@@ -90,7 +89,7 @@ namespace {
 template <typename KeySource>
 Json verify(std::string_view raw, std::string_view purpose, std::string_view product,
             KeySource key_source) {
-  Json envelope = read_json(raw, kEnvelopeMax);
+  Json envelope = read_json(raw, MAX_ENVELOPE_BYTES);
   if (envelope.size() != 2 || !envelope.contains("payload") || !envelope.contains("signature"))
     throw ValueError("서명 파일 형식이 올바르지 않습니다.");
   std::string payload = decode_member(envelope["payload"]);

@@ -5,7 +5,7 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
-#include "foundation/file_io.h"
+#include "foundation/json_file.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/text.h"
 
@@ -47,15 +47,11 @@ bool watchword(const Json& entry) {
 
 // The whole file as a validated record; any failure means the file is not trusted.
 Json load(const fs::path& path) {
-  std::string raw = file_io::read_file(path, kMaxFileBytes);
-  if (raw.size() > kMaxFileBytes) throw ValueError(kUnreadable);
-  // The file is plain UTF-8; a byte-order mark is not JSON.
-  if (raw.starts_with("\xEF\xBB\xBF") || !text::valid_utf8(raw)) throw ValueError(kUnreadable);
-  json::ReadOptions options;
+  json::FileReadOptions options;
   options.maximum = kMaxFileBytes;
-  options.reject_duplicates = false;
-  options.detect_encoding = false;
-  return validate_preferences(json::parse(raw, options));
+  // The file is plain UTF-8; a byte-order mark is not JSON.
+  options.too_large = options.not_utf8 = options.bom_refused = kUnreadable;
+  return validate_preferences(json::read_file(path, options));
 }
 
 }  // namespace

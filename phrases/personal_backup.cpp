@@ -15,6 +15,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/json_file.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "foundation/settings/desktop_settings.h"
@@ -74,22 +75,13 @@ std::string digest_of(const Json& backup) {
   return secure_store::sha256_hex(canonical(content));
 }
 
-// Reads the whole file, refusing it as too large as soon as it passes limit
-// (a file may grow after its size was taken).
-std::string read_bytes(const fs::path& path, std::optional<std::uintmax_t> limit) {
-  if (!limit) return file_io::read_file(path);
-  std::string raw = file_io::read_file(path, *limit);
-  if (raw.size() > *limit) throw ValueError(kTooLarge);
-  return raw;
-}
-
 // The file's bytes, or nothing when it does not exist.
 std::optional<std::string> current_bytes(const fs::path& path) {
   std::error_code ec;
   bool exists = fs::exists(path, ec);
   if (ec) throw_os_error(path.string(), ec.value());
   if (!exists) return std::nullopt;
-  return read_bytes(path, std::nullopt);
+  return file_io::read_file(path);
 }
 
 Json summary_of(const Json& files, const Json& created) {
@@ -133,18 +125,12 @@ Json export_backup(const fs::path& path, const Json& settings, const Json& prefe
 }
 
 Inspection inspect(const fs::path& path) {
-  std::error_code ec;
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) throw_os_error(path.string(), ec.value());
-  if (size > MAX_BYTES) throw ValueError(kTooLarge);
-  std::string raw = read_bytes(path, MAX_BYTES);
-  if (raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
-  if (!text::valid_utf8(raw)) throw ValueError("'utf-8' codec can't decode the backup file");
-  json::ReadOptions options;
-  options.maximum = MAX_BYTES;
-  options.reject_duplicates = false;
-  options.detect_encoding = false;
-  Json backup = json::parse(raw, options);
+  json::FileReadOptions options;
+  options.maximum = MAX_BYTES;  // refused while reading, before any parsing
+  options.too_large = kTooLarge;
+  options.not_utf8 = "'utf-8' codec can't decode the backup file";
+  options.skip_bom = true;
+  Json backup = json::read_file(path, options);
 
   bool shape = backup.is_object() && backup.size() == kMembers.size() &&
                std::all_of(kMembers.begin(), kMembers.end(),

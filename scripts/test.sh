@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test. VELMORA_JOBS sets the number of parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-# Paths relative to the checkout, so every clone shares the cache.
-export CCACHE_BASEDIR="$PWD"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
-cmake --build build/test
-cd build/test
-ctest --output-on-failure -j "$(nproc)"
+source scripts/common.sh
+
+stage "packages" bash scripts/deps.sh
+configure build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+stage "build (sanitizers)" cmake --build build/test -j "$JOBS"
+stage "tests (sanitizers)" run_tests build/test
+stage_summary

@@ -1,16 +1,10 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
 #include "foundation/errors.h"
-#include "foundation/file_io.h"
-#include "foundation/json.h"
+#include "foundation/json_file.h"
 #include "foundation/product_edition.h"
+#include "foundation/secure_crypto.h"
 #include "foundation/settings/desktop_settings.h"
-#include "foundation/text.h"
 #include "phrases/personal_phrases.h"
 
 namespace velmora::desktop_app {
@@ -21,25 +15,6 @@ namespace fs = std::filesystem;
 // Far above any record validation accepts (500 phrases of 1000 characters, 1000
 // excluded words, even written with \u escapes), so only a stray file is refused.
 constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 Json first_run_record() {
   Json record = DEFAULTS();
@@ -56,48 +31,24 @@ Json read_settings(const fs::path& path) {
   if (status.type() == fs::file_type::not_found) return first_run_record();  // also ENOTDIR
   if (ec) throw_os_error(path.string(), ec.value());
 
-  const std::string raw = file_io::read_file(path, kMaxBytes);
-  if (!text::valid_utf8(raw)) throw ValueError("'utf-8' codec can't decode the settings file");
-  // The file is plain UTF-8: a byte-order mark is a fault, not an encoding hint.
-  if (raw.starts_with("\xEF\xBB\xBF"))
-    throw ValueError("Unexpected UTF-8 BOM (decode using utf-8-sig)");
-  json::ReadOptions options;
+  json::FileReadOptions options;
   options.maximum = kMaxBytes;
-  options.reject_duplicates = false;
-  options.detect_encoding = false;
-  return validate_settings(json::parse(raw, options));
+  options.not_utf8 = "'utf-8' codec can't decode the settings file";
+  // The file is plain UTF-8: a byte-order mark is a fault, not an encoding hint.
+  return validate_settings(json::read_file(path, options));
 }
 
 void write_settings(const Json& value, const fs::path& path) {
-  const fs::path folder = path.parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw_os_error(folder.string(), ec.value());
-  }
   const std::string text = json::dump_indented(value);
-  const fs::path temporary = fs::path(path).replace_extension(".tmp");
-
-  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) throw_os_error(temporary.string(), errno);
-  try {
-    file_io::write_all(fd.get(), text, temporary);
-    // Flushed before the rename: after a power loss the old or the new file is
-    // there, never an empty one that would make every later save be refused.
-    if (::fsync(fd.get()) != 0) throw_os_error(temporary.string(), errno);
-    if (::close(fd.release()) != 0) throw_os_error(temporary.string(), errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw_os_error(path.string(), errno);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());  // the rename itself; nothing to undo if this fails
+  // A fresh temporary name, created exclusively beside the file: a link planted at
+  // a predictable name cannot redirect the write, and a failed write leaves the
+  // settings file as it was.
+  secure_crypto::atomic_write(path, text);
 }
 
 Json toggled_settings(const Json& settings, bool enabled, const std::optional<std::string>& role,
                       bool toggle_same) {
-  return toggled_settings(settings, enabled, role, toggle_same, product_edition::ROLE);
+  return toggled_settings(settings, enabled, role, toggle_same, std::string(product_edition::ROLE));
 }
 
 Json toggled_settings(const Json& settings, bool enabled, const std::optional<std::string>& role,

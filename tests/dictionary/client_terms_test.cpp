@@ -4,10 +4,13 @@
 #include "dictionary/priority_terms.h"
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/project_paths.h"
 #include "tests/support/sandbox.h"
 
 namespace velmora {
 namespace {
+
+namespace fs = std::filesystem;
 
 using client_terms::excluded_words;
 using client_terms::normalized;
@@ -87,14 +90,40 @@ TEST_F(Profiles, KeepsOnlyIdAndNameInFileOrder) {
 }
 
 TEST_F(Profiles, FileProblemsPassToTheCaller) {
-  testing::write_file(root_ / "assets/specialty-profiles.json", "\xEF\xBB\xBF[]");
-  EXPECT_THROW(client_terms::profiles(), ValueError);
-  testing::write_file(root_ / "assets/specialty-profiles.json", "[\"x\"]");
-  EXPECT_THROW(client_terms::profiles(), TypeError);
-  testing::write_file(root_ / "assets/specialty-profiles.json", R"([{"id":"x"}])");
-  EXPECT_THROW(client_terms::profiles(), KeyError);
-  testing::write_file(root_ / "assets/specialty-profiles.json", "[\xff]");
-  EXPECT_THROW(client_terms::profiles(), ValueError);
+  const fs::path file = root_ / "assets/specialty-profiles.json";
+  struct Case {
+    std::string bytes;
+    std::string failure;  // kind and message
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF[]", "ValueError: Unexpected UTF-8 BOM (decode using utf-8-sig)"},
+      {"[\xff]", "ValueError: 'utf-8' codec can't decode the profile file"},
+      {"[\"x\"]", "TypeError: profile must be an object"},
+      {R"([{"id":"x"}])", "KeyError: name"},
+      {std::string(1048577, ' '), "ValueError: 파일 크기가 허용 범위를 넘었습니다."},
+  };
+  for (const Case& c : cases) {
+    testing::write_file(file, c.bytes);
+    try {
+      client_terms::profiles();
+      ADD_FAILURE() << c.failure;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.describe(), c.failure);
+    }
+  }
+}
+
+// Without the installed list, the developer tree's list is read; no third place.
+TEST_F(Profiles, FallsBackToTheDeveloperTreeOnly) {
+  const fs::path developer =
+      project_paths::paths().medical_data / "specialty-collection" / "profiles.json";
+  ASSERT_FALSE(fs::exists(developer));
+  try {
+    client_terms::profiles();
+    ADD_FAILURE() << "profiles without any file";
+  } catch (const FileNotFoundError& e) {
+    EXPECT_NE(std::string(e.what()).find(developer.string()), std::string::npos) << e.what();
+  }
 }
 
 TEST(Modes, TableOrderAndValues) {

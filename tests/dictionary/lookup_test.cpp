@@ -5,6 +5,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "tests/dictionary/dataset_fixture.h"
+#include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 
 namespace velmora {
@@ -154,7 +155,33 @@ TEST_F(Lookup, NewDataSetMissesTheCache) {
 }
 
 TEST_F(Lookup, WarmUpRunsAPharmacistLookup) {
-  EXPECT_NO_THROW(autocomplete_local::warm_up());
+  autocomplete_local::clear_cache_for_testing();
+  autocomplete_local::warm_up();
+  EXPECT_EQ(autocomplete_local::cached_results_for_testing(), 1u);
+  // The pharmacist's lookup of the same word is then served from the cache.
+  EXPECT_EQ(displays(lookup("타이레놀", Json{{"role", "pharmacist"}}, 10)), Names{"타이레놀"});
+  EXPECT_EQ(autocomplete_local::cached_results_for_testing(), 1u);
+}
+
+TEST_F(Lookup, WarmUpFailsWithoutADataSet) {
+  store::close_thread();
+  store::reset_for_testing();
+  EXPECT_EQ(testing::refusal([] { autocomplete_local::warm_up(); }),
+            "자동완성 사전이 아직 준비되지 않았습니다.");
+}
+
+// One query, two roles: each role gets its own rows, never the other's cached ones.
+TEST_F(Lookup, CacheKeepsRolesApart) {
+  autocomplete_local::clear_cache_for_testing();
+  const Json pharmacist{{"role", "pharmacist"}};
+  const Json physician{{"role", "physician"}};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(displays(lookup("타", pharmacist)), Names{"타이레놀"});
+    EXPECT_EQ(displays(lookup("타", physician)), Names{});
+    EXPECT_EQ(displays(lookup("아", physician)), Names{});
+    EXPECT_EQ(displays(lookup("아", pharmacist)), Names{"아세트아미노펜"});
+  }
+  EXPECT_EQ(autocomplete_local::cached_results_for_testing(), 4u);
 }
 
 }  // namespace

@@ -119,7 +119,12 @@ TEST_F(Selection, ActivationOfADamagedDataSetChangesNothing) {
   std::string raw = testing::sign(payload);
   testing::BuiltSet damaged{raw, payload, set.database};
   testing::stage(damaged, state());
-  EXPECT_ANY_THROW(store::activate(raw, state()));
+  try {
+    store::activate(raw, state());
+    ADD_FAILURE() << "a damaged data set was activated";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.describe(), "ValueError: 자동완성 자료 무결성 확인에 실패했습니다.");
+  }
   EXPECT_FALSE(fs::exists(state() / "active-data.json"));
   EXPECT_EQ(store::current()->payload, bundled_.payload);
 }
@@ -155,7 +160,12 @@ TEST_F(Selection, AFailedOpenIsRetriedOnTheNextCall) {
   init();
   fs::path file = dir_ / "bundled" / "autocomplete.cdb";
   fs::rename(file, dir_ / "aside.cdb");
-  EXPECT_ANY_THROW(store::connection());
+  try {
+    store::connection();
+    ADD_FAILURE() << "a missing database file was opened";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.describe(), "OperationalError: unable to open database file");
+  }
   fs::rename(dir_ / "aside.cdb", file);
   EXPECT_NO_THROW(store::connection());
 }

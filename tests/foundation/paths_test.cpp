@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/local_database.h"
@@ -126,12 +128,53 @@ TEST(Store, DigestAndSwitches) {
   EXPECT_THROW(secure_store::digest(dir / "missing"), FileNotFoundError);
   EXPECT_FALSE(secure_store::ENABLED);
   EXPECT_EQ(secure_store::data_path("any", "/f"), fs::path("/f"));
-  EXPECT_THROW(local_database::connect(), local_database::OperationalError);
-  try {
-    local_database::connect("/some/path", 3);
-  } catch (const local_database::Error& e) {
-    EXPECT_STREQ(e.what(), "서버판에는 PC 사전이 없습니다.");
+  for (auto call :
+       {+[] { local_database::connect(); }, +[] { local_database::connect("/some/path", 3); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "connect opened something";
+    } catch (const local_database::OperationalError& e) {
+      EXPECT_STREQ(e.what(), "서버판에는 PC 사전이 없습니다.");
+    }
   }
+}
+
+// The environment switch is read once, and only "1" turns developer mode on.
+TEST(DevelopmentSwitch, OnlyOneInTheEnvironmentTurnsItOn) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {{"1", true},   {"0", false}, {"true", false},
+                        {" 1", false}, {"", false},  {nullptr, false}};
+  for (const Case& c : cases) {
+    if (c.value)
+      ::setenv("VELMORA_DEV", c.value, 1);
+    else
+      ::unsetenv("VELMORA_DEV");
+    app_paths::set_development_for_testing(std::nullopt);
+    EXPECT_EQ(app_paths::development(), c.on) << (c.value ? c.value : "(unset)");
+    ::setenv("VELMORA_SERVER_URL", "https://dev.example/", 1);
+    EXPECT_EQ(app_paths::development_env("VELMORA_SERVER_URL"), c.on ? "https://dev.example/" : "");
+    // Read once: a later change of the environment does not switch modes.
+    ::setenv("VELMORA_DEV", c.on ? "0" : "1", 1);
+    EXPECT_EQ(app_paths::development(), c.on);
+  }
+  ::unsetenv("VELMORA_DEV");
+  ::unsetenv("VELMORA_SERVER_URL");
+  app_paths::set_development_for_testing(false);
+}
+
+TEST(SandboxTest, RestoresHomeAndConfiguration) {
+  const std::string home = std::getenv("HOME");
+  const fs::path config = app_paths::config();
+  {
+    testing::Sandbox sandbox;
+    EXPECT_EQ(app_paths::config(), sandbox.config());
+    EXPECT_EQ(std::getenv("HOME"), sandbox.home().string());
+  }
+  EXPECT_EQ(std::getenv("HOME"), home);
+  EXPECT_EQ(app_paths::config(), config);
 }
 
 }  // namespace

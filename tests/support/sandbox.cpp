@@ -25,11 +25,15 @@ TempDir::~TempDir() {
 Sandbox::Sandbox() {
   if (const char* h = std::getenv("HOME")) previous_home_ = h;
   ::setenv("HOME", home_.path().c_str(), 1);
-  app_paths::set_config_for_testing(config());
+  previous_config_ = app_paths::set_config_for_testing(config());
 }
 
 Sandbox::~Sandbox() {
-  ::setenv("HOME", previous_home_.c_str(), 1);
+  if (previous_home_)
+    ::setenv("HOME", previous_home_->c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  app_paths::set_config_for_testing(previous_config_);
 }
 
 std::filesystem::path Sandbox::config() const {

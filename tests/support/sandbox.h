@@ -1,6 +1,7 @@
 #pragma once
 // Temporary folders, and a temporary HOME and CONFIG for each test.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,17 +20,21 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Points HOME and CONFIG at a fresh temporary folder for its lifetime.
+// Points HOME and CONFIG at a fresh temporary folder for its lifetime and
+// restores both as they were (an unset HOME stays unset).
 class Sandbox {
  public:
   Sandbox();
   ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
   const std::filesystem::path& home() const { return home_.path(); }
   std::filesystem::path config() const;
 
  private:
   TempDir home_;
-  std::string previous_home_;
+  std::optional<std::string> previous_home_;
+  std::optional<std::filesystem::path> previous_config_;
 };
 
 std::string read_file(const std::filesystem::path& path);

@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/secure_crypto.h"
 #include "foundation/settings/desktop_settings.h"
 #include "phrases/personal_phrases.h"
 #include "tests/foundation/settings/settings_fixture.h"
@@ -78,31 +80,63 @@ TEST_F(SettingsFile, WritesExactlyWhatItIsGivenAndTheReaderRefusesIt) {
   EXPECT_EQ(read_file(SETTINGS()), "{\n  \"theme\": \"dark\",\n  \"hotkey\": \"Ctrl+Space\"\n}");
 }
 
-TEST_F(SettingsFile, ReplacesAnOldFileAndAStaleTemporary) {
+// What lies in the folder besides the settings file.
+std::vector<std::string> others_in(const fs::path& folder, const std::string& keep) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(SettingsFile, ReplacesAnOldFileAndLeavesNoTemporaryOfItsOwn) {
   write_file(sandbox_.config() / "desktop-settings.tmp", "half written");
   write_settings(DEFAULTS());
   Json changed = DEFAULTS();
   changed["enabled"] = true;
   write_settings(changed);
   EXPECT_EQ(read_settings()["enabled"], true);
-  EXPECT_FALSE(fs::exists(sandbox_.config() / "desktop-settings.tmp"));
-  // Another file name keeps its own temporary name beside it.
+  // A stale file of a fixed name is not ours to touch; nothing else is left.
+  EXPECT_EQ(others_in(sandbox_.config(), "desktop-settings.json"),
+            std::vector<std::string>{"desktop-settings.tmp"});
+  EXPECT_EQ(read_file(sandbox_.config() / "desktop-settings.tmp"), "half written");
   fs::path other = sandbox_.home() / "elsewhere" / "saved.settings.json";
   write_settings(changed, other);
   EXPECT_EQ(read_settings(other), changed);
-  EXPECT_FALSE(fs::exists(other.parent_path() / "saved.settings.tmp"));
+  EXPECT_TRUE(others_in(other.parent_path(), "saved.settings.json").empty());
+}
+
+TEST_F(SettingsFile, PlantedLinksDoNotRedirectTheWrite) {
+  fs::create_directories(sandbox_.config());
+  const fs::path victim = sandbox_.home() / "victim.txt";
+  write_file(victim, "keep me");
+  // The old fixed temporary name, and the settings file itself, as links.
+  fs::create_symlink(victim, sandbox_.config() / "desktop-settings.tmp");
+  write_settings(DEFAULTS());
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_EQ(read_settings(), DEFAULTS());
+
+  fs::remove(SETTINGS());
+  fs::create_symlink(victim, SETTINGS());
+  write_settings(DEFAULTS());
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_FALSE(fs::is_symlink(SETTINGS()));
+  EXPECT_EQ(read_settings(), DEFAULTS());
+}
+
+void fail_before_rename(const fs::path&) {
+  throw OsError("[Errno 28] No space left on device");
 }
 
 TEST_F(SettingsFile, FailedWriteLeavesTheSettingsFileAsItWas) {
   write_settings(DEFAULTS());
   const std::string before = read_file(SETTINGS());
-  // A folder in the temporary file's place makes the write fail.
-  fs::create_directories(sandbox_.config() / "desktop-settings.tmp");
   Json changed = DEFAULTS();
   changed["enabled"] = true;
+  secure_crypto::set_atomic_write_fault_for_testing(fail_before_rename);
   EXPECT_THROW(write_settings(changed), OsError);
+  secure_crypto::set_atomic_write_fault_for_testing(nullptr);
   EXPECT_EQ(read_file(SETTINGS()), before);
-  fs::remove(sandbox_.config() / "desktop-settings.tmp");
+  EXPECT_TRUE(others_in(sandbox_.config(), "desktop-settings.json").empty());
 
   if (::geteuid() != 0) {  // permissions do not bind the superuser
     fs::permissions(sandbox_.config(), fs::perms::owner_write, fs::perm_options::remove);
