@@ -38,7 +38,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string green_for(const std::string& role) {
+std::string green_for(std::string_view role) {
   return role == "pharmacist" ? "#087f6d" : "#204fd2";
 }
 
@@ -47,7 +47,7 @@ const std::string& GREEN() {
   return green;
 }
 
-std::string edition_style(std::string value, const std::string& role) {
+std::string edition_style(std::string value, std::string_view role) {
   if (role != "pharmacist") return value;
   for (const auto& [from, to] : EDITION_COLOURS)
     replace_all(value, from, to);
@@ -58,7 +58,7 @@ std::string edition_style(std::string value) {
   return edition_style(std::move(value), product_edition::ROLE);
 }
 
-std::string build_style(const std::string& role, const std::filesystem::path& assets) {
+std::string build_style(std::string_view role, const std::filesystem::path& assets) {
   std::string sheet = base_sheet();
   const std::string folder = std::filesystem::absolute(assets).generic_string();
   sheet += "QComboBox::down-arrow { image: url(\"" + folder +

@@ -14,16 +14,16 @@ inline constexpr std::string_view INK = "#192738";
 
 // The accent colour: green in the pharmacist edition, blue otherwise.
 const std::string& GREEN();
-std::string green_for(const std::string& role);
+std::string green_for(std::string_view role);
 
 // `value` with the edition's colours: plain, case-sensitive text replacement
 // of the blue palette by the green one when role is "pharmacist".
 std::string edition_style(std::string value);
-std::string edition_style(std::string value, const std::string& role);
+std::string edition_style(std::string value, std::string_view role);
 
 // The sheet for a role and an assets folder; STYLE() is the build's own,
 // built once on first use.
-std::string build_style(const std::string& role, const std::filesystem::path& assets);
+std::string build_style(std::string_view role, const std::filesystem::path& assets);
 const std::string& STYLE();
 
 // STYLE() with every "font-size: Npx" scaled to scale per cent (halves to even).
