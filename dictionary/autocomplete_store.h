@@ -38,6 +38,9 @@ std::filesystem::path state_folder();
 
 // Verifies the signed manifest bytes and checks the payload; returns it unchanged.
 Json manifest(std::string_view raw);
+// The payload checks of manifest() alone, for a publisher about to sign one:
+// ValueError with the sentence the program would show.
+void validate_payload(const Json& payload);
 // SHA-256 of a file, read in chunks, as 64 lower-case hex digits.
 std::string digest(const std::filesystem::path& path);
 // The file is exactly the one item["file"] names and is encrypted.

@@ -134,6 +134,11 @@ const std::array<std::string_view, 7> TABLES = {
 
 Json manifest(std::string_view raw) {
   Json payload = secure_crypto::verified(raw, PURPOSE, PRODUCT);
+  validate_payload(payload);
+  return payload;
+}
+
+void validate_payload(const Json& payload) {
   if (!has_exactly(payload, {"format", "product", "purpose", "dataset", "sequence",
                              "source_version", "source_date", "counts", "file"}) ||
       payload["dataset"] != DATASET || !integer_within(payload["sequence"], 1, MAX_SEQUENCE))
@@ -156,7 +161,6 @@ Json manifest(std::string_view raw) {
   if (!has_exactly(file, {"sha256", "size"}) || !full_match(file["sha256"], sha_pattern) ||
       !integer_within(file["size"], MIN_BYTES, MAX_BYTES))
     throw ValueError(kBadFile);
-  return payload;
 }
 
 std::string digest(const fs::path& path) {

@@ -44,6 +44,13 @@ struct Entry {
   auto operator<=>(const Entry&) const = default;
 };
 
+// Comma-separated records in the common form of RFC 4180: fields may be quoted
+// (a quote inside written twice, line breaks inside kept); records end at
+// CR LF, LF or CR. Every record of the text, in order; an empty line gives an
+// empty record. ValueError "CSV: unexpected end of data" for a quoted field
+// left open. The data-set tool reads its sources with it too.
+std::vector<std::vector<std::string>> read_csv(std::string_view text);
+
 // The file's text to sorted entries; ValueError with the first problem found.
 std::vector<Entry> parse(std::string_view text);
 

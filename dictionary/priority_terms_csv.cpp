@@ -1,4 +1,5 @@
-#include "dictionary/priority_terms_csv.h"
+// Reading comma-separated records (declared in priority_terms.h).
+#include "dictionary/priority_terms.h"
 
 #include "foundation/errors.h"
 

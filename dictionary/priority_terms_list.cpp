@@ -7,7 +7,6 @@
 
 #include "dictionary/client_terms.h"
 #include "dictionary/priority_terms.h"
-#include "dictionary/priority_terms_csv.h"
 #include "dictionary/priority_terms_state.h"
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"

@@ -3,7 +3,7 @@
 namespace velmora::testing {
 
 const signing::Signer& test_key() {
-  static const signing::Signer key = signing::Signer::generate(3072);
+  static const signing::Signer key = signing::Signer::generate();
   return key;
 }
 

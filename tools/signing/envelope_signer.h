@@ -12,11 +12,12 @@ namespace velmora::signing {
 
 class Signer {
  public:
-  // Loads a PEM private key (RSA).
+  // Loads a PEM private key. ValueError unless it is RSA-3072 with public
+  // exponent 65537, the only kind of key the program pins.
   static Signer from_pem_file(const std::filesystem::path& path);
   static Signer from_pem(std::string_view pem);
-  // A fresh RSA key of the given size.
-  static Signer generate(int bits = 3072);
+  // A fresh RSA-3072 key.
+  static Signer generate();
 
   // RSASSA-PKCS1-v1_5 with SHA-256 over the bytes.
   std::string sign(std::string_view payload) const;

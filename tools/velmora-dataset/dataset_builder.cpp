@@ -2,6 +2,7 @@
 #include "tools/velmora-dataset/dataset_builder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -129,41 +130,8 @@ std::string read_key_file(const fs::path& path) {
   return key;
 }
 
-}  // namespace
-
-Json build(const Sources& sources, const fs::path& out, const Options& options,
-           const signing::Signer& signer) {
-  fs::create_directories(out);
-  fs::path database = out / "autocomplete.cdb";
-  fs::path partial = out / "autocomplete.cdb.partial";
-  fs::remove(partial);
-  std::int64_t pharmacy_count = 0;
-  {
-    secure_cipher::Connection db = secure_cipher::create_encrypted(partial, options.key);
-    db.set_statement_cache(true);
-    db.execute_script("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
-    db.execute_script(kSchema);
-    db.execute_script("BEGIN");
-    write_clinical(db, sources.clinical);
-    pharmacy_count = write_pharmacy(db, sources.pharmacy);
-    // This edition publishes no physician vocabulary count: the clinical table
-    // serves the pharmacist's common-term mode, and the manifest's clinical count is 0.
-    Json counts = {{"clinical", 0}, {"pharmacy", pharmacy_count}};
-    const std::pair<const char*, Json> metadata[] = {
-        {"layout", autocomplete_store::DATASET},
-        {"version", options.source_version},
-        {"source_date", options.source_date},
-        {"counts", counts},
-    };
-    for (const auto& [key, value] : metadata)
-      db.execute("INSERT INTO metadata VALUES (?, ?)",
-                 {std::string(key), json::dump_compact(value)});
-    db.execute_script("COMMIT");
-    db.execute_script(kIndexes);
-    db.execute_script("VACUUM");
-  }
-  fs::rename(partial, database);
-
+// The manifest payload exactly as it will be signed.
+Json manifest_payload(const Options& options, std::int64_t pharmacy_count, Json file) {
   Json payload = Json::object();
   payload["format"] = 1;
   payload["product"] = autocomplete_store::PRODUCT;
@@ -173,8 +141,79 @@ Json build(const Sources& sources, const fs::path& out, const Options& options,
   payload["source_version"] = options.source_version;
   payload["source_date"] = options.source_date;
   payload["counts"] = {{"clinical", 0}, {"pharmacy", pharmacy_count}};
-  payload["file"] = {{"sha256", secure_store::digest(database)},
-                     {"size", static_cast<std::int64_t>(fs::file_size(database))}};
+  payload["file"] = std::move(file);
+  return payload;
+}
+
+// The program's own manifest and file checks: a publisher never signs what
+// every installation would refuse.
+void check_as_the_program_would(const Json& payload, const fs::path* database) {
+  try {
+    autocomplete_store::validate_payload(payload);
+    if (database) autocomplete_store::validate_file(*database, payload);
+  } catch (const ValueError& e) {
+    // The program's sentence names the field group; the values show which one.
+    throw ValueError(std::string("the program would refuse this data set (") + e.what() +
+                     "): sequence " + std::to_string(payload["sequence"].get<std::int64_t>()) +
+                     ", source version " + json::dump_compact(payload["source_version"]) +
+                     ", source date " + json::dump_compact(payload["source_date"]) +
+                     "; nothing was signed");
+  }
+}
+
+// Returns the number of pharmacy terms written.
+std::int64_t write_database(const Sources& sources, const fs::path& path, const Options& options) {
+  secure_cipher::Connection db = secure_cipher::create_encrypted(path, options.key);
+  db.set_statement_cache(true);
+  db.execute_script("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+  db.execute_script(kSchema);
+  db.execute_script("BEGIN");
+  write_clinical(db, sources.clinical);
+  std::int64_t pharmacy_count = write_pharmacy(db, sources.pharmacy);
+  // This edition publishes no physician vocabulary count: the clinical table
+  // serves the pharmacist's common-term mode, and the manifest's clinical count is 0.
+  Json counts = {{"clinical", 0}, {"pharmacy", pharmacy_count}};
+  const std::pair<const char*, Json> metadata[] = {
+      {"layout", autocomplete_store::DATASET},
+      {"version", options.source_version},
+      {"source_date", options.source_date},
+      {"counts", counts},
+  };
+  for (const auto& [key, value] : metadata)
+    db.execute("INSERT INTO metadata VALUES (?, ?)", {std::string(key), json::dump_compact(value)});
+  db.execute_script("COMMIT");
+  db.execute_script(kIndexes);
+  db.execute_script("VACUUM");
+  return pharmacy_count;
+}
+
+}  // namespace
+
+Json build(const Sources& sources, const fs::path& out, const Options& options,
+           const signing::Signer& signer) {
+  // Refuse bad options before the long build; the file is checked once it exists.
+  Json placeholder = {{"sha256", std::string(64, '0')}, {"size", autocomplete_store::MIN_BYTES}};
+  check_as_the_program_would(
+      manifest_payload(options, static_cast<std::int64_t>(sources.pharmacy.size()), placeholder),
+      nullptr);
+
+  fs::create_directories(out);
+  fs::path database = out / "autocomplete.cdb";
+  fs::path partial = out / "autocomplete.cdb.partial";
+  fs::remove(partial);
+  Json payload;
+  try {
+    std::int64_t pharmacy_count = write_database(sources, partial, options);
+    payload = manifest_payload(options, pharmacy_count,
+                               {{"sha256", secure_store::digest(partial)},
+                                {"size", static_cast<std::int64_t>(fs::file_size(partial))}});
+    check_as_the_program_would(payload, &partial);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw;
+  }
+  fs::rename(partial, database);
   secure_crypto::atomic_write(out / "autocomplete-data.json",
                               signer.envelope(json::dump_compact(payload)));
   // Published files: readable by everyone, like the rest of the program folder.
@@ -218,14 +257,14 @@ int run(const std::vector<std::string>& args) {
   try {
     Options options;
     options.key = read_key_file(key_file);
-    std::size_t used = 0;
-    options.sequence = std::stoll(sequence, &used);
-    if (used != sequence.size()) throw ValueError("--sequence must be an integer");
+    auto [end, problem] =
+        std::from_chars(sequence.data(), sequence.data() + sequence.size(), options.sequence);
+    if (problem != std::errc() || end != sequence.data() + sequence.size())
+      throw ValueError("--sequence must be a whole number, not \"" + sequence + "\"");
     options.source_version = version;
     options.source_date = date;
-    Json payload =
-        build(read_sources(sources), out, options, signing::Signer::from_pem_file(signing_key));
-    std::cout << json::dump_compact(payload["counts"]) << "\n";
+    // Quiet on success: the build runs it for every program folder.
+    build(read_sources(sources), out, options, signing::Signer::from_pem_file(signing_key));
     return 0;
   } catch (const Error& e) {
     std::cerr << "velmora-dataset: " << e.describe() << "\n";

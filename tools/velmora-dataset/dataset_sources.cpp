@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "dictionary/priority_terms_csv.h"
+#include "dictionary/priority_terms.h"
 #include "foundation/errors.h"
 #include "foundation/text.h"
 #include "tools/velmora-dataset/dataset_builder.h"

@@ -1,25 +1,34 @@
 // Prepares the keys a build embeds: the pinned public signing key and the
 // dictionary key. Development builds generate them once in the build folder;
 // a release build hands in the real public key record and dictionary key.
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/velmora-keygen/key_files.h"
+
 namespace fs = std::filesystem;
+using velmora::keygen::read_small_file;
+using velmora::keygen::write_if_changed;
+using velmora::keygen::write_new_file;
 
 namespace {
+
+// Secrets (private keys, the dictionary key and the source that rebuilds it)
+// are for their owner alone; public records and sources are readable.
+constexpr mode_t kSecret = 0600;
+constexpr mode_t kPublic = 0644;
 
 std::string b64(const std::vector<unsigned char>& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -29,26 +38,14 @@ std::string b64(const std::vector<unsigned char>& bytes) {
   return out;
 }
 
-std::vector<unsigned char> bn_bytes(const BIGNUM* bn) {
+std::vector<unsigned char> rsa_number(const EVP_PKEY* key, const char* name) {
+  BIGNUM* bn = nullptr;
+  if (EVP_PKEY_get_bn_param(key, name, &bn) != 1 || !bn)
+    throw std::runtime_error(std::string("the new key lacks its ") + name);
   std::vector<unsigned char> out(static_cast<size_t>(BN_num_bytes(bn)));
   BN_bn2bin(bn, out.data());
+  BN_free(bn);
   return out;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_if_changed(const fs::path& p, const std::string& text) {
-  if (fs::exists(p) && slurp(p) == text) return;
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
 // Very small extraction of "name": "value" from the key record file.
@@ -63,25 +60,38 @@ std::string json_member(const std::string& text, const std::string& name) {
   return text.substr(open + 1, close - open - 1);
 }
 
+struct KeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct BioFree {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+
+// The private key as PEM, in memory that is wiped when freed.
+void write_private_pem(const fs::path& path, EVP_PKEY* key) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_secmem()));
+  if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    throw std::runtime_error("cannot encode the private key as PEM");
+  char* data = nullptr;
+  long n = BIO_get_mem_data(bio.get(), &data);
+  if (n <= 0 || !data) throw std::runtime_error("cannot encode the private key as PEM");
+  write_new_file(path, std::string_view(data, static_cast<size_t>(n)), kSecret);
+}
+
 void make_key_pair(const fs::path& private_pem, const fs::path& public_json) {
-  EVP_PKEY* key = EVP_RSA_gen(3072);
+  std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_RSA_gen(3072));
   if (!key) throw std::runtime_error("RSA key generation failed");
-  fs::create_directories(private_pem.parent_path());
-  FILE* f = std::fopen(private_pem.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + private_pem.string());
-  ::chmod(private_pem.c_str(), 0600);
-  PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-  std::fclose(f);
-  BIGNUM* n = nullptr;
-  BIGNUM* e = nullptr;
-  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
-  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e);
-  std::string record = "{\n  \"modulus\": \"" + b64(bn_bytes(n)) + "\",\n  \"exponent\": \"" +
-                       b64(bn_bytes(e)) + "\"\n}\n";
-  write_if_changed(public_json, record);
-  BN_free(n);
-  BN_free(e);
-  EVP_PKEY_free(key);
+  write_private_pem(private_pem, key.get());
+  std::string record = "{\n  \"modulus\": \"" + b64(rsa_number(key.get(), OSSL_PKEY_PARAM_RSA_N)) +
+                       "\",\n  \"exponent\": \"" +
+                       b64(rsa_number(key.get(), OSSL_PKEY_PARAM_RSA_E)) + "\"\n}\n";
+  write_if_changed(public_json, record, kPublic);
+}
+
+// A dangling link counts as absent: the new file replaces the link itself.
+bool present(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::status(path, error));
 }
 
 std::string hex(const std::vector<unsigned char>& bytes) {
@@ -95,6 +105,8 @@ std::string hex(const std::vector<unsigned char>& bytes) {
 }
 
 std::vector<unsigned char> unhex(const std::string& text) {
+  if (text.size() != 64 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw std::runtime_error("the dictionary key must be 64 hex digits");
   std::vector<unsigned char> out;
   for (size_t i = 0; i + 1 < text.size(); i += 2)
     out.push_back(static_cast<unsigned char>(std::stoi(text.substr(i, 2), nullptr, 16)));
@@ -110,36 +122,42 @@ std::string byte_list(const std::vector<unsigned char>& bytes) {
   return out;
 }
 
+constexpr const char* kUsage =
+    "usage: velmora-keygen --out DIR --pinned-source FILE --dictionary-source FILE\n"
+    "                      [--public-key RECORD.json] [--dictionary-key KEY.hex]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    fs::path out, pinned_source, dictionary_source, public_key, dictionary_key;
-    for (int i = 1; i + 1 < argc; i += 2) {
-      std::string flag = argv[i];
-      if (flag == "--out")
-        out = argv[i + 1];
-      else if (flag == "--pinned-source")
-        pinned_source = argv[i + 1];
-      else if (flag == "--dictionary-source")
-        dictionary_source = argv[i + 1];
-      else if (flag == "--public-key")
-        public_key = argv[i + 1];
-      else if (flag == "--dictionary-key")
-        dictionary_key = argv[i + 1];
-      else
-        throw std::runtime_error("unknown flag " + flag);
+  fs::path out, pinned_source, dictionary_source, public_key, dictionary_key;
+  fs::path* const targets[] = {&out, &pinned_source, &dictionary_source, &public_key,
+                               &dictionary_key};
+  const std::string flags[] = {"--out", "--pinned-source", "--dictionary-source", "--public-key",
+                               "--dictionary-key"};
+  for (int i = 1; i < argc; ++i) {
+    std::string flag = argv[i];
+    std::size_t at = 0;
+    while (at < std::size(flags) && flags[at] != flag)
+      ++at;
+    if (at == std::size(flags) || i + 1 >= argc || !*argv[i + 1]) {
+      std::cerr << "velmora-keygen: "
+                << (at == std::size(flags) ? "unknown argument " : "no value for ") << flag << "\n"
+                << kUsage;
+      return 2;
     }
-    if (out.empty() || pinned_source.empty() || dictionary_source.empty())
-      throw std::runtime_error(
-          "usage: velmora-keygen --out DIR --pinned-source F --dictionary-source F");
-
+    *targets[at] = argv[++i];
+  }
+  if (out.empty() || pinned_source.empty() || dictionary_source.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  try {
     if (public_key.empty()) {
       public_key = out / "public-key.json";
-      if (!fs::exists(out / "signing-private.pem") || !fs::exists(public_key))
+      if (!present(out / "signing-private.pem") || !present(public_key))
         make_key_pair(out / "signing-private.pem", public_key);
     }
-    std::string record = slurp(public_key);
+    std::string record = read_small_file(public_key);
     write_if_changed(pinned_source,
                      "// Generated at build time.\n#include \"foundation/pinned_key.h\"\n"
                      "namespace velmora::secure_crypto {\n"
@@ -149,28 +167,30 @@ int main(int argc, char** argv) {
                          "const char* const PINNED_EXPONENT = \"" +
                          json_member(record, "exponent") +
                          "\";\n"
-                         "}\n");
+                         "}\n",
+                     kPublic);
 
     if (dictionary_key.empty()) {
       dictionary_key = out / "dictionary.key";
-      if (!fs::exists(dictionary_key)) {
+      if (!present(dictionary_key)) {
         std::vector<unsigned char> key(32);
-        RAND_bytes(key.data(), 32);
-        fs::create_directories(out);
-        write_if_changed(dictionary_key, hex(key) + "\n");
-        ::chmod(dictionary_key.c_str(), 0600);
+        if (RAND_bytes(key.data(), 32) != 1) throw std::runtime_error("no random bytes");
+        std::string text = hex(key) + "\n";
+        write_new_file(dictionary_key, text, kSecret);
+        OPENSSL_cleanse(text.data(), text.size());
+        OPENSSL_cleanse(key.data(), key.size());
       }
     }
-    std::string key_hex = slurp(dictionary_key);
+    std::string key_hex = read_small_file(dictionary_key);
     while (!key_hex.empty() && (key_hex.back() == '\n' || key_hex.back() == '\r'))
       key_hex.pop_back();
     std::vector<unsigned char> key = unhex(key_hex);
-    if (key.size() != 32) throw std::runtime_error("the dictionary key must be 64 hex digits");
     // Two pieces, neither of which is the key: a mask and the key under it. The
     // mask is derived from the key so that an unchanged key regenerates nothing.
     std::vector<unsigned char> mask(32), masked(32);
     std::string salted = key_hex + "/velmora-dictionary-mask";
-    EVP_Digest(salted.data(), salted.size(), mask.data(), nullptr, EVP_sha256(), nullptr);
+    if (EVP_Digest(salted.data(), salted.size(), mask.data(), nullptr, EVP_sha256(), nullptr) != 1)
+      throw std::runtime_error("cannot derive the dictionary key mask");
     for (size_t i = 0; i < 32; ++i)
       masked[i] = key[i] ^ mask[i];
     write_if_changed(dictionary_source,
@@ -182,7 +202,8 @@ int main(int argc, char** argv) {
                          "extern const std::array<std::uint8_t, 32> KEY_PIECE_B = {" +
                          byte_list(masked) +
                          "};\n"
-                         "}\n");
+                         "}\n",
+                     kSecret);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmora-keygen: " << e.what() << "\n";
