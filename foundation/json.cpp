@@ -9,6 +9,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/text.h"
+#include "foundation/text_number.h"
 
 namespace velmora::json {
 namespace {
@@ -24,7 +25,17 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   bool boolean(bool v) override { return put(Json(v)); }
   bool number_integer(number_integer_t v) override { return put(Json(v)); }
   bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
+  bool number_float(number_float_t v, const string_t& literal) override {
+    // The parser hands an integer beyond 64 bits over as a float; refused so
+    // that no count, size or sequence is silently rounded (RFC 8259 section 6
+    // lets a reader limit the range of numbers).
+    if (literal.find_first_of(".eE") == string_t::npos) {
+      error_ = "JSON integer beyond 64 bits: " +
+               (literal.size() > 40 ? literal.substr(0, 40) + "..." : literal);
+      return false;
+    }
+    return put(Json(v));
+  }
   bool string(string_t& v) override { return put(Json(std::move(v))); }
   bool binary(binary_t&) override { return false; }
 
@@ -249,7 +260,7 @@ void write(std::string& out, const Json& v, const DumpOptions& o, int level) {
       else if (std::isinf(d))
         out += d > 0 ? "Infinity" : "-Infinity";
       else
-        out += v.dump();  // shortest round-trip with a decimal point
+        out += text::float_repr(d);
       return;
     }
     default:

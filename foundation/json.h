@@ -27,15 +27,16 @@ struct ReadOptions {
 };
 
 // Parses any JSON value. Failures are ValueError: "파일 크기가 허용 범위를 넘었습니다."
-// for oversize input, "Duplicate JSON field", or the parser's own English message.
+// for oversize input, "Duplicate JSON field", or the parser's own English message
+// (an integer outside the 64-bit range is refused, never read as a float).
 Json parse(std::string_view raw, const ReadOptions& options = {});
 
 // Decodes raw bytes to UTF-8 text by the RFC 4627 rules (BOMs, zero-byte
 // patterns). A UTF-8 BOM is dropped. Invalid text is a ValueError.
 std::string decode_text(std::string_view raw);
 
-// Writers. All produce UTF-8 bytes; floats print in shortest round-trip form
-// with a decimal point ("1.0", "1e-05").
+// Writers. All produce UTF-8 bytes; floats print as Python's repr (shortest
+// round-trip, "1.0", "1e-05", "1e+16"), NaN and Infinity as Python's json does.
 // Indented by 2, raw UTF-8, separators "," and ": " (no trailing newline).
 std::string dump_indented(const Json& value);
 // One line with ", " and ": " between items and raw UTF-8.

@@ -5,11 +5,6 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
-#include <cfenv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "foundation/errors.h"
 
 namespace velmora::text {
@@ -359,20 +354,6 @@ std::string title(std::string_view s) {
     return true;
   });
   return out;
-}
-
-double round_half_even(double x) {
-  if (!std::isfinite(x)) return x;
-  return std::nearbyint(x);  // the default rounding mode is to-nearest, ties to even
-}
-
-double round_half_even(double x, int digits) {
-  if (!std::isfinite(x)) return x;
-  // Correctly rounded through the shortest decimal text, as Python does.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", digits < 0 ? 0 : digits, x);
-  // printf rounds the exact binary value to nearest, ties to even: Python's rule.
-  return std::strtod(buf, nullptr);
 }
 
 }  // namespace velmora::text

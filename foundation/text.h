@@ -60,9 +60,4 @@ std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 std::string title(std::string_view s);
 
-// Python's round(x): nearest integer, halves to even.
-double round_half_even(double x);
-// Python's round(x, digits) for floats.
-double round_half_even(double x, int digits);
-
 }  // namespace velmora::text

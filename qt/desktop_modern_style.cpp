@@ -7,6 +7,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/product_edition.h"
 #include "foundation/text.h"
+#include "foundation/text_number.h"
 #include "qt/desktop_modern_style_sheet.h"
 
 namespace velmora::desktop_modern_style {

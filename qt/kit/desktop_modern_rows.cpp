@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "foundation/text.h"
+#include "foundation/text_number.h"
 #include "qt/desktop_modern_style.h"
 
 namespace velmora::desktop_modern {

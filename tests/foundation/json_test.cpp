@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/secure_crypto.h"
@@ -59,6 +62,26 @@ TEST(ReadJson, KeepsMemberOrderAndTypes) {
   EXPECT_TRUE(json::is_integer(v["z"]));
   EXPECT_FALSE(json::is_integer(v["a"]));
   EXPECT_FALSE(json::is_integer(v["m"]));
+}
+
+TEST(ReadJson, RefusesIntegersBeyondSixtyFourBits) {
+  Json edges = secure_crypto::read_json(
+      R"({"max": 18446744073709551615, "min": -9223372036854775808, "float": 18446744073709551616.0})");
+  EXPECT_EQ(edges["max"], 18446744073709551615u);
+  EXPECT_EQ(edges["min"], std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(edges["float"], 18446744073709551616.0);
+  struct Case {
+    const char* raw;
+    const char* message;
+  } cases[] = {
+      {R"({"sequence": 18446744073709551616})",
+       "JSON integer beyond 64 bits: 18446744073709551616"},
+      {R"({"n": [-9223372036854775809]})", "JSON integer beyond 64 bits: -9223372036854775809"},
+      {R"({"n": 123456789012345678901234567890123456789012345})",
+       "JSON integer beyond 64 bits: 1234567890123456789012345678901234567890..."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parse_error(c.raw), c.message);
 }
 
 TEST(JsonWriters, ProduceTheStoredForms) {

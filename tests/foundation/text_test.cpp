@@ -54,14 +54,5 @@ TEST(Text, LetterAndDigitClasses) {
   EXPECT_FALSE(is_digit(U'½'));
 }
 
-TEST(Text, RoundsHalfToEven) {
-  EXPECT_EQ(round_half_even(0.5), 0.0);
-  EXPECT_EQ(round_half_even(1.5), 2.0);
-  EXPECT_EQ(round_half_even(2.5), 2.0);
-  EXPECT_EQ(round_half_even(-0.5), -0.0);
-  EXPECT_EQ(round_half_even(2.675, 2), 2.67);  // 2.675 is stored just below the half
-  EXPECT_EQ(round_half_even(0.125, 2), 0.12);
-}
-
 }  // namespace
 }  // namespace velmora::text

@@ -169,6 +169,27 @@ TEST_F(SettingsFile, RefusesDamagedFilesAndLeavesThemUntouched) {
   }
 }
 
+// Such a number is refused by the reader wherever it stands, never read as a
+// float that a member might take or a later write might change.
+TEST_F(SettingsFile, RefusesAnIntegerBeyondSixtyFourBits) {
+  const std::string big = "18446744073709551616";  // 2^64
+  for (const char* member : {"font_scale", "hotkey_defaults", "popup_dimensions", "theme"}) {
+    Json record = minimal();
+    record[member] =
+        std::string(member) == "popup_dimensions" ? Json::array({"2^64", 480}) : Json("2^64");
+    std::string bytes = json::dump_indented(record);
+    bytes.replace(bytes.find("\"2^64\""), 6, big);
+    write_file(SETTINGS(), bytes);
+    try {
+      read_settings();
+      ADD_FAILURE() << member << " accepted";
+    } catch (const ValueError& e) {
+      EXPECT_STREQ(e.what(), ("JSON integer beyond 64 bits: " + big).c_str()) << member;
+    }
+    EXPECT_EQ(read_file(SETTINGS()), bytes) << member;
+  }
+}
+
 TEST_F(SettingsFile, ReadsPlainJsonWithAnyLineEndsAndRefusesAFolder) {
   std::string crlf = json::dump_indented(minimal());
   for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
