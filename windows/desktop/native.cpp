@@ -158,6 +158,11 @@ void Native::schedule() {
 
 void Native::poll() {
   if (!running_) return;
+  try {
+    modes_.poll();
+  } catch (const std::exception& error) {
+    report(describe(error));
+  }
   // A handler's escaped error is reported and the pump goes on: one failure
   // must not silence every later hotkey and tray click.
   while (running_) {
