@@ -141,6 +141,9 @@ class SimControl {
   virtual void limit_send_input(std::optional<UINT> limit) = 0;
   // How long a low-level hook may take before the system skips it.
   virtual void set_hook_timeout(DWORD milliseconds) = 0;
+  // Windows removes every low-level hook as if each had timed out; their
+  // threads are not told.
+  virtual void time_out_hooks() = 0;
   virtual std::size_t hook_count() = 0;
 
   // --- hotkeys --------------------------------------------------------------------

@@ -155,6 +155,7 @@ class SimDesktop final : public Api, public SimControl {
   std::vector<INPUT> sent_inputs() override;
   void limit_send_input(std::optional<UINT> limit) override;
   void set_hook_timeout(DWORD milliseconds) override;
+  void time_out_hooks() override;
   std::size_t hook_count() override;
   void take_hotkey(UINT modifiers, UINT vk) override;
   void release_taken_hotkey(UINT modifiers, UINT vk) override;

@@ -360,6 +360,13 @@ void SimDesktop::set_hook_timeout(DWORD milliseconds) {
   state_->hook_timeout = milliseconds;
 }
 
+void SimDesktop::time_out_hooks() {
+  std::lock_guard lock(state_->mutex);
+  for (auto& hook : state_->hooks)
+    hook->alive = false;
+  state_->hooks.clear();
+}
+
 std::size_t SimDesktop::hook_count() {
   std::lock_guard lock(state_->mutex);
   return state_->hooks.size();
