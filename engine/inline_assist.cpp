@@ -190,6 +190,7 @@ void Inline::tick() {
   try {
     while (auto event = keys_->take_event())
       handle_event(*event);
+    keys_->watch();
     double delay = quiet_delay();
     if (enabled_ && monotonic() - last_input_ >= delay) observe();
     diagnose("ready");

@@ -49,6 +49,7 @@ struct ShortcutCapture::State : Keys::Shared {
   LRESULT callback(int code, WPARAM wp, LPARAM lp) override {
     if (code < 0 || !(is_key_down(wp) || is_key_up(wp))) return pass(code, wp, lp);
     const KEYINFO info = *reinterpret_cast<const KEYINFO*>(lp);
+    seen(info);
     const DWORD vk = info.vk;
     if (info.extra == OWN_INPUT) return pass(code, wp, lp);
     const bool down = is_key_down(wp);

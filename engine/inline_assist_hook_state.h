@@ -2,32 +2,28 @@
 // Internal to the engine's hooks: the state a hook shares with its thread.
 // The hook thread holds it by shared_ptr, so it stays valid however long the
 // thread runs; the derived hooks extend it with their own fields.
+//
+// The hook procedure allocates nothing and takes no lock: it reads published
+// records (sequence locks), writes events into a fixed ring and returns.
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "engine/hook_published.h"
+#include "engine/hook_ring.h"
 #include "engine/inline_assist_keys.h"
 #include "windows/win32/api.h"
 
 namespace velmora::inline_assist {
 
-// Unbounded first-in first-out queue between the hook thread and the UI
-// thread; each operation holds the lock only for one push or pop.
-class EventQueue {
- public:
-  void put(const KeyEvent& event);
-  std::optional<KeyEvent> take();
-  bool empty() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<KeyEvent> items_;
-};
+// Room for a burst of typing while the UI thread is busy; beyond it events
+// are dropped and counted rather than block the hook.
+inline constexpr std::size_t EVENT_RING_SIZE = 1024;
+using EventRing = HookRing<KeyEvent, EVENT_RING_SIZE>;
 
 // Keys swallowed at key-down whose repeats and key-up are swallowed too, with
 // the event to post at the key-up (if any). Hook thread only; virtual keys are
@@ -35,16 +31,31 @@ class EventQueue {
 class BlockedKeys {
  public:
   bool contains(win32::DWORD vk) const { return vk < entries_.size() && entries_[vk].present; }
-  void block(win32::DWORD vk, std::optional<KeyEvent> pending);
+  void block(win32::DWORD vk, std::optional<KeyEvent> pending, win32::DWORD time);
   // Forgets vk and returns the event stored with it.
   std::optional<KeyEvent> release(win32::DWORD vk);
+  // Forgets every key blocked before `time` except `vk` (a missed key-up
+  // must not leave a key swallowed for good).
+  void forget_stale(win32::DWORD vk, win32::DWORD time);
 
  private:
   struct Entry {
     bool present = false;
+    win32::DWORD since = 0;
     std::optional<KeyEvent> pending;
   };
   std::array<Entry, 256> entries_{};
+};
+
+// The arming record as the hook reads it; `generation` tells one arming
+// from the next, so the hook can disarm exactly the one it consumed.
+struct PublishedArming {
+  win32::HWND hwnd = nullptr;
+  double armed_at = 0;
+  std::int64_t token = 0;
+  std::uint64_t generation = 0;
+  bool present = false;
+  bool has_rows = false;
 };
 
 struct Keys::Shared {
@@ -55,16 +66,28 @@ struct Keys::Shared {
   virtual win32::LRESULT callback(int code, win32::WPARAM wp, win32::LPARAM lp);
   win32::LRESULT pass(int code, win32::WPARAM wp, win32::LPARAM lp) const;
   bool held(int vk) const;
+  // True when any of Shift, Ctrl, Alt and the Windows keys is down.
+  bool modifier_held() const;
+  // Notes that the system called the procedure (for the watchdog).
+  void seen(const win32::KEYINFO& info);
 
   std::shared_ptr<win32::Api> api;
-  EventQueue events;
-  std::atomic<std::shared_ptr<const Arming>> armed;
+  EventRing events;
+  Published<PublishedArming> armed;
+  std::atomic<std::uint64_t> disarmed{0};  // generation the hook consumed
+  std::uint64_t generation = 0;            // UI thread only
   std::atomic<bool> enabled{false};
   std::atomic<int> accept_mode{0};  // index into the accept-mode names
   std::atomic<bool> choice_made{false};
   BlockedKeys blocked;
 
-  // Start-up hand-shake and shut-down.
+  // Health: when the procedure last ran and how often the hook was reinstalled.
+  std::atomic<std::uint64_t> calls{0};
+  std::atomic<win32::DWORD> last_seen{0};
+  std::atomic<int> reinstalls{0};
+  std::atomic<bool> reinstall_pending{false};
+
+  // Start-up hand-shake and shut-down (never touched by the procedure).
   std::mutex mutex;
   std::condition_variable signal;
   bool ready = false;

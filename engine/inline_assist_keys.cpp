@@ -7,6 +7,7 @@
 #include "engine/inline_assist_hook_state.h"
 #include "engine/input_policy/input_policy.h"
 #include "foundation/errors.h"
+#include "windows/win32/key_state.h"
 
 namespace velmora::inline_assist {
 namespace {
@@ -15,9 +16,10 @@ using namespace win32;
 
 constexpr std::array<std::string_view, 5> ACCEPT_MODES = {"", "selected-enter", "enter",
                                                           "tab-enter", "click"};
-constexpr std::array<int, 5> MODIFIER_KEYS = {16, 17, 18, 91, 92};
 constexpr auto START_WAIT = std::chrono::seconds(3);
 constexpr auto CLOSE_WAIT = std::chrono::seconds(2);
+// Posted to a hook thread: install the hook again (Windows removed it).
+constexpr UINT REINSTALL_MESSAGE = WM_APP + 0x31;
 
 // The system calls a low-level hook on the thread that installed it, so the
 // thread's own hook state is how the plain procedure finds its object.
@@ -32,6 +34,21 @@ LRESULT hook_procedure(int code, WPARAM wp, LPARAM lp) {
     // Nothing may escape into the system; an unexpected failure lets the key go on.
     return hook->pass(code, wp, lp);
   }
+}
+
+// On the hook thread: a low-level hook belongs to the thread that installs it.
+HHOOK reinstall(Keys::Shared& hook, HHOOK old) {
+  Api& api = *hook.api;
+  api.UnhookWindowsHookEx(old);  // fails harmlessly when Windows removed it already
+  HHOOK handle = api.SetWindowsHookExW(WH_KEYBOARD_LL, hook_procedure, nullptr, 0);
+  if (handle == nullptr) handle = old;  // keep the old one; the next watch tries again
+  hook.handle = handle;
+  // Input up to now is settled: only later silence counts against the new hook.
+  LASTINPUTINFO input;
+  if (api.GetLastInputInfo(&input)) hook.last_seen = input.dwTime;
+  hook.reinstalls.fetch_add(1);
+  hook.reinstall_pending = false;
+  return handle;
 }
 
 void run(std::shared_ptr<Keys::Shared> hook) {
@@ -52,6 +69,10 @@ void run(std::shared_ptr<Keys::Shared> hook) {
   // A hook that came up after its owner stopped waiting is removed again.
   if (handle != nullptr && !abandoned) {
     while (api.GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      if (msg.message == REINSTALL_MESSAGE && msg.hwnd == nullptr) {
+        handle = reinstall(*hook, handle);
+        continue;
+      }
       api.TranslateMessage(&msg);
       api.DispatchMessageW(&msg);
     }
@@ -64,20 +85,24 @@ void run(std::shared_ptr<Keys::Shared> hook) {
 }
 
 std::optional<EventKind> action(DWORD vk) {
-  switch (vk) {
-    case 9:
-    case 13:
+  switch (static_cast<int>(vk)) {
+    case VK_TAB:
+    case VK_RETURN:
       return EventKind::accept;
-    case 27:
+    case VK_ESCAPE:
       return EventKind::dismiss;
-    case 38:
+    case VK_UP:
       return EventKind::previous;
-    case 40:
+    case VK_DOWN:
       return EventKind::next;
     default:
       return std::nullopt;
   }
 }
+
+// A repeat arrives every few dozen milliseconds; a "repeat" after this long
+// is a new press whose earlier release the hook never saw.
+constexpr DWORD STALE_BLOCK_MS = 1500;
 
 }  // namespace
 
@@ -99,6 +124,8 @@ std::string_view kind_name(EventKind kind) {
       return "key";
     case EventKind::released:
       return "released";
+    case EventKind::mode:
+      return "mode";
   }
   return "changed";
 }
@@ -110,30 +137,11 @@ bool is_key_up(WPARAM wp) {
   return wp == WM_KEYUP || wp == WM_SYSKEYUP;
 }
 
-// --- queue and blocked keys ----------------------------------------------------
+// --- blocked keys --------------------------------------------------------------------
 
-void EventQueue::put(const KeyEvent& event) {
-  std::lock_guard lock(mutex_);
-  items_.push_back(event);
-}
-
-std::optional<KeyEvent> EventQueue::take() {
-  std::lock_guard lock(mutex_);
-  if (items_.empty()) return std::nullopt;
-  KeyEvent event = items_.front();
-  items_.pop_front();
-  return event;
-}
-
-bool EventQueue::empty() const {
-  std::lock_guard lock(mutex_);
-  return items_.empty();
-}
-
-void BlockedKeys::block(DWORD vk, std::optional<KeyEvent> pending) {
+void BlockedKeys::block(DWORD vk, std::optional<KeyEvent> pending, DWORD time) {
   if (vk >= entries_.size()) return;
-  entries_[vk].present = true;
-  entries_[vk].pending = pending;
+  entries_[vk] = Entry{true, time, pending};
 }
 
 std::optional<KeyEvent> BlockedKeys::release(DWORD vk) {
@@ -143,6 +151,16 @@ std::optional<KeyEvent> BlockedKeys::release(DWORD vk) {
   auto pending = entry.pending;
   entry.pending.reset();
   return pending;
+}
+
+void BlockedKeys::forget_stale(DWORD vk, DWORD time) {
+  if (vk >= entries_.size() || !entries_[vk].present) return;
+  Entry& entry = entries_[vk];
+  if (time - entry.since > STALE_BLOCK_MS) {
+    entry = Entry{};
+  } else {
+    entry.since = time;
+  }
 }
 
 // --- shared state: the accept-key decision ----------------------------------------
@@ -156,12 +174,22 @@ LRESULT Keys::Shared::pass(int code, WPARAM wp, LPARAM lp) const {
 }
 
 bool Keys::Shared::held(int vk) const {
-  return (static_cast<std::uint16_t>(api->GetAsyncKeyState(vk)) & 0x8000) != 0;
+  return key_held(*api, vk);
+}
+
+bool Keys::Shared::modifier_held() const {
+  return win32::modifier_held(*api);
+}
+
+void Keys::Shared::seen(const KEYINFO& info) {
+  calls.fetch_add(1, std::memory_order_relaxed);
+  last_seen.store(info.time, std::memory_order_relaxed);
 }
 
 LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   if (code < 0) return pass(code, wp, lp);
   const KEYINFO info = *reinterpret_cast<const KEYINFO*>(lp);
+  seen(info);
   const DWORD vk = info.vk;
   if (info.extra == OWN_INPUT) return pass(code, wp, lp);
   if (is_key_up(wp) && blocked.contains(vk)) {
@@ -169,29 +197,26 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
     return 1;
   }
   if (!enabled.load(std::memory_order_acquire) || !is_key_down(wp)) return pass(code, wp, lp);
-  std::shared_ptr<const Arming> snapshot = armed.load(std::memory_order_acquire);
+  PublishedArming snapshot;
+  if (!armed.load(snapshot) || snapshot.generation == disarmed.load(std::memory_order_acquire))
+    snapshot.present = false;
+  blocked.forget_stale(vk, info.time);
   if (blocked.contains(vk)) return 1;  // auto-repeat of a swallowed key
-  bool candidate = vk == 27 || vk == 38 || vk == 40 ||
-                   input_policy::accepts(ACCEPT_MODES[accept_mode.load()], static_cast<int>(vk),
-                                         choice_made.load());
-  bool valid = candidate && snapshot && (vk == 27 || snapshot->has_rows) &&
-               snapshot->hwnd == api->GetForegroundWindow() &&
-               monotonic() - snapshot->armed_at < ARMING_LIFETIME;
+  const int key = static_cast<int>(vk);
+  const bool navigation = key == VK_ESCAPE || key == VK_UP || key == VK_DOWN;
+  const bool candidate = navigation || input_policy::accepts(ACCEPT_MODES[accept_mode.load()], key,
+                                                             choice_made.load());
+  const bool valid = candidate && snapshot.present && (key == VK_ESCAPE || snapshot.has_rows) &&
+                     snapshot.hwnd == api->GetForegroundWindow() &&
+                     monotonic() - snapshot.armed_at < ARMING_LIFETIME && !modifier_held();
+  // Every key-down that gets here disarms exactly the arming it read.
+  if (snapshot.present) disarmed.store(snapshot.generation, std::memory_order_release);
   if (valid) {
-    for (int key : MODIFIER_KEYS) {
-      if (held(key)) {
-        valid = false;
-        break;
-      }
-    }
-  }
-  armed.store(nullptr, std::memory_order_release);
-  if (valid) {
-    KeyEvent event{*action(vk), snapshot->token};
+    KeyEvent event{*action(vk), snapshot.token};
     if (event.kind == EventKind::accept) {
-      blocked.block(vk, event);
+      blocked.block(vk, event, info.time);
     } else {
-      blocked.block(vk, std::nullopt);
+      blocked.block(vk, std::nullopt, info.time);
       events.put(event);
     }
     return 1;
@@ -228,7 +253,7 @@ Keys::~Keys() {
 void Keys::close() {
   Shared& hook = *shared_;
   hook.enabled = false;
-  hook.armed.store(nullptr);
+  set_armed(std::nullopt);
   if (!hook.thread.joinable()) return;
   hook.api->PostThreadMessageW(hook.thread_id.load(), WM_QUIT, 0, 0);
   bool ended = false;
@@ -269,17 +294,24 @@ std::string_view Keys::accept_mode() const {
 }
 
 void Keys::set_armed(std::optional<Arming> arming) {
+  PublishedArming record;
+  record.generation = ++shared_->generation;
   if (arming) {
-    shared_->armed.store(std::make_shared<const Arming>(*arming));
-  } else {
-    shared_->armed.store(nullptr);
+    record.hwnd = arming->hwnd;
+    record.armed_at = arming->armed_at;
+    record.token = arming->token;
+    record.has_rows = arming->has_rows;
+    record.present = true;
   }
+  shared_->armed.store(record);
 }
 
 std::optional<Arming> Keys::armed() const {
-  auto snapshot = shared_->armed.load();
-  if (!snapshot) return std::nullopt;
-  return *snapshot;
+  PublishedArming record;
+  if (!shared_->armed.load(record) || !record.present ||
+      record.generation == shared_->disarmed.load(std::memory_order_acquire))
+    return std::nullopt;
+  return Arming{record.hwnd, record.armed_at, record.token, record.has_rows};
 }
 
 void Keys::set_choice_made(bool made) {
@@ -298,6 +330,32 @@ bool Keys::has_events() const {
 
 DWORD Keys::thread_id() const {
   return shared_->thread_id.load();
+}
+
+bool Keys::watch(DWORD grace_ms) {
+  Shared& hook = *shared_;
+  if (!hook.thread.joinable() || hook.handle.load() == nullptr) return false;
+  Api& api = *hook.api;
+  LASTINPUTINFO input;
+  if (!api.GetLastInputInfo(&input)) return false;
+  // Tick counts wrap; differences read as signed stay right across the wrap.
+  const auto unseen = static_cast<std::int32_t>(input.dwTime - hook.last_seen.load());
+  const auto quiet = static_cast<std::int32_t>(api.GetTickCount() - input.dwTime);
+  if (unseen <= 0 || quiet < static_cast<std::int32_t>(grace_ms)) return false;
+  if (hook.reinstall_pending.exchange(true)) return false;
+  if (!api.PostThreadMessageW(hook.thread_id.load(), REINSTALL_MESSAGE, 0, 0)) {
+    hook.reinstall_pending = false;
+    return false;
+  }
+  return true;
+}
+
+int Keys::reinstalls() const {
+  return shared_->reinstalls.load();
+}
+
+std::uint64_t Keys::dropped_events() const {
+  return shared_->events.dropped();
 }
 
 }  // namespace velmora::inline_assist

@@ -3,8 +3,9 @@
 // its own. While the candidate popup is armed it takes Enter, Tab, Esc, Up
 // and Down away from the program being typed in; every other key-down tells
 // the engine that the user is typing. The hook procedure only reads a few
-// fields, decides and posts to the event queue; all real work happens on the
-// UI thread when it drains the queue.
+// published fields, decides and puts an event into a fixed ring; it never
+// allocates, locks or waits. All real work happens on the UI thread when it
+// drains the ring.
 //
 // Everything the hook thread touches lives in a shared state object, so the
 // thread never outlives what it uses, even when close() gives up waiting.
@@ -32,19 +33,21 @@ struct Arming {
   bool has_rows = false;
 };
 
-enum class EventKind { changed, next, previous, dismiss, accept, modifier, key, released };
+enum class EventKind { changed, next, previous, dismiss, accept, modifier, key, released, mode };
 // The event's name: "changed", "next", … "released".
 std::string_view kind_name(EventKind kind);
 
 // One event of a hook's queue. Accept-key events carry the arming's token
 // ("changed" carries none); capture events carry (flags, vk) or whether every
-// captured key is released.
+// captured key is released; mode events the foreground window and the role.
 struct KeyEvent {
   EventKind kind = EventKind::changed;
   std::optional<std::int64_t> token;
   int flags = 0;
   int vk = 0;
   bool all_released = false;
+  win32::HWND window = nullptr;
+  int role = -1;
   bool operator==(const KeyEvent&) const = default;
 };
 
@@ -80,6 +83,15 @@ class Keys {
 
   // The hook thread's Windows thread id (0 before it ran).
   win32::DWORD thread_id() const;
+
+  // Health. Windows silently removes a hook that was too slow; the owner's
+  // timer calls watch() and the hook is installed again when input reached
+  // the system (GetLastInputInfo) but not the procedure for `grace_ms`.
+  // True when a reinstallation was asked for.
+  bool watch(win32::DWORD grace_ms = 500);
+  int reinstalls() const;
+  // Events the full ring had to drop.
+  std::uint64_t dropped_events() const;
 
   struct Shared;
 

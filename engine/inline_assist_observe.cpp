@@ -5,20 +5,12 @@
 #include "engine/inline_assist.h"
 #include "foundation/text.h"
 #include "windows/win32/api.h"
+#include "windows/win32/key_state.h"
 
 namespace velmora::inline_assist {
 namespace {
 
-constexpr std::array<int, 5> MODIFIER_KEYS = {16, 17, 18, 91, 92};
 constexpr std::size_t MAX_ROWS = 10;
-
-bool modifier_held() {
-  win32::Api& api = win32::api();
-  for (int key : MODIFIER_KEYS) {
-    if ((static_cast<std::uint16_t>(api.GetAsyncKeyState(key)) & 0x8000) != 0) return true;
-  }
-  return false;
-}
 
 bool flag(const Json& row, const char* key) {
   auto found = row.find(key);
@@ -64,7 +56,7 @@ std::vector<Json> shown_rows(const std::vector<Json>& rows) {
 
 void Inline::observe() {
   if (phrase_window_ && phrase_window_->winfo_exists()) return;
-  if (modifier_held()) {
+  if (win32::modifier_held(win32::api())) {
     clear();
     fingerprint_.reset();
     return;

@@ -1,7 +1,5 @@
 #include "engine/lookup_pool.h"
 
-#include <thread>
-
 #include "foundation/errors.h"
 
 namespace velmora::inline_assist {
@@ -86,11 +84,13 @@ void work_loop(std::shared_ptr<LookupPool::Queue> queue) {
 
 LookupPool::LookupPool(int workers) : queue_(std::make_shared<Queue>()), workers_(workers) {
   for (int i = 0; i < workers; ++i)
-    std::thread(work_loop, queue_).detach();
+    threads_.emplace_back(work_loop, queue_);
 }
 
 LookupPool::~LookupPool() {
   shutdown();
+  for (std::thread& thread : threads_)
+    thread.join();
 }
 
 std::shared_ptr<LookupJob> LookupPool::submit(std::function<LookupResult()> work) {

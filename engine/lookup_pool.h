@@ -1,7 +1,8 @@
 #pragma once
 // The engine's lookup workers. A job not yet started can be cancelled; a
 // finished one is polled without waiting; shutting down never waits for a
-// running job (its worker finishes it and ends, holding only shared state).
+// running job. The pool's destruction joins its workers, so no worker
+// outlives what its jobs use.
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/json.h"
@@ -48,6 +50,7 @@ class LookupJob {
 class LookupPool {
  public:
   explicit LookupPool(int workers);
+  // Shuts down and waits for a running job to finish.
   ~LookupPool();
   LookupPool(const LookupPool&) = delete;
   LookupPool& operator=(const LookupPool&) = delete;
@@ -62,6 +65,7 @@ class LookupPool {
  private:
   std::shared_ptr<Queue> queue_;
   int workers_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace velmora::inline_assist

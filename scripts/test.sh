@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test. VELMORA_JOBS sets the number of parallel jobs (default: all cores).
+# every test, then the hook and desktop tests under ThreadSanitizer and the
+# foundation tests built with clang. VELMORA_JOBS sets the number of parallel
+# jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -9,6 +11,16 @@ stage "packages" bash scripts/deps.sh
 configure build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 stage "build (sanitizers)" cmake --build build/test -j "$JOBS"
 stage "tests (sanitizers)" run_tests build/test
+
+# The hook threads and the simulated desktop once more under ThreadSanitizer:
+# any report fails the run.
+tsan_tests=(engine_hooks_tests engine_tests engine_end_to_end_tests desktop_win32_test win32_tests
+  hotkey_tests)
+configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
+stage "build (thread sanitizer)" cmake --build build/tsan -j "$JOBS" --target "${tsan_tests[@]}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+
 # The foundation once more with clang: its build constants must not depend on
 # one compiler's order of static initialisation.
 CC=clang CXX=clang++ configure build/clang -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BENCH=OFF

@@ -89,6 +89,7 @@ class EndToEndTest : public ::testing::Test {
     record["enabled"] = true;
     record["phrases"] = personal_phrases::EXAMPLES;
     record["phrases"].push_back({{"shortcut", "타이머"}, {"body", "타이머를 맞춰 복용하세요."}});
+    record["phrases"].push_back({{"shortcut", "약속"}, {"body", "약속한 시간에 복용하세요."}});
     settings = desktop_app::validate_settings(record);
   }
 
@@ -183,6 +184,70 @@ TEST_F(EndToEndTest, ClassicEditReceivesAnUndoableReplacement) {
   ASSERT_TRUE(loop.run_until([&] { return !engine->shown() && !engine->target(); }, 1s));
   EXPECT_EQ(win32::narrow(sim->text(edit)), "처방: 타이레놀");
   EXPECT_TRUE(sim->sent_inputs().empty());  // a replace-selection message, not keys
+}
+
+// Jamo typed through an open Korean IME into another program's field: the
+// open syllable is neither looked up nor replaced; once finished it is.
+class CompositionEndToEndTest : public EndToEndTest {
+ protected:
+  void type_syllable_and_wait(win32::HWND target) {
+    sim->set_ime(target, true, true);
+    start();
+    sim->type(u"ㅇㅑㄱ");
+    EXPECT_FALSE(shown_within(500ms));
+    EXPECT_TRUE(view->presented.empty());
+    EXPECT_EQ(engine->last_error(), "ValueError: 한글 조합이 끝난 뒤 미리보기를 표시합니다.");
+    EXPECT_EQ(text->diagnostic()["composition"], true);
+    // Enter while composing is the program's (it finishes the syllable there).
+    EXPECT_TRUE(sim->sent_inputs().empty());
+  }
+  void finish_choose_and_accept() {
+    sim->press(win32::VK_RIGHT);  // finishes the syllable
+    ASSERT_TRUE(shown_within());
+    EXPECT_EQ(text->diagnostic()["composition"], false);
+    const std::vector<std::string> rows = view->presented.back().rows;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "약속한 시간에 복용하세요.");
+    EXPECT_FALSE(sim->key_down(win32::VK_DOWN));
+    sim->key_up(win32::VK_DOWN);
+    loop.run_until([&] { return engine->keys().choice_made() && engine->keys().armed(); }, 1s);
+    EXPECT_FALSE(sim->key_down(win32::VK_RETURN));
+    EXPECT_FALSE(sim->key_up(win32::VK_RETURN));
+    ASSERT_TRUE(loop.run_until([&] { return !engine->shown() && !engine->target(); }, 1s));
+    loop.run_for(50ms);
+  }
+};
+
+TEST_F(CompositionEndToEndTest, ClassicEditOfAnotherProcess) {
+  win32::HWND edit = sim->add_edit(window, u"처방 ");
+  sim->set_selection(edit, 3, 3);
+  sim->set_caret(edit, win32::RECT{40, 2, 41, 20});
+  sim->focus(edit);
+  type_syllable_and_wait(edit);
+  EXPECT_EQ(win32::narrow(sim->text(edit)), "처방 약");
+  EXPECT_EQ(sim->selection(edit), (std::pair{3, 4}));  // still open, untouched
+  finish_choose_and_accept();
+  EXPECT_EQ(win32::narrow(sim->text(edit)), "처방 약속한 시간에 복용하세요.");
+}
+
+TEST_F(CompositionEndToEndTest, TextPatternFieldOfAnotherProcess) {
+  type_syllable_and_wait(field);
+  EXPECT_EQ(field_text(), "약");
+  finish_choose_and_accept();
+  EXPECT_EQ(field_text(), "약속한 시간에 복용하세요.");
+}
+
+TEST_F(EndToEndTest, KeysTypedWhileArmedAllReachTheProgram) {
+  start();
+  sim->type(u"타이");
+  ASSERT_TRUE(shown_within());
+  ASSERT_TRUE(engine->keys().armed().has_value());
+  // The UI thread does not run while the user goes on typing.
+  sim->type(u"레놀 정");
+  EXPECT_EQ(field_text(), "타이레놀 정");
+  loop.run_for(100ms);
+  EXPECT_EQ(field_text(), "타이레놀 정");
+  EXPECT_TRUE(sim->sent_inputs().empty());
 }
 
 TEST_F(EndToEndTest, EnterBeforeAnyChoiceReachesTheProgram) {

@@ -12,6 +12,22 @@ Json row(const std::string& display, Json extra) {
   return result;
 }
 
+ScriptedLookup& ScriptedLookup::operator=(Function function) {
+  std::lock_guard lock(mutex_);
+  function_ = std::move(function);
+  return *this;
+}
+
+inline_assist::LookupResult ScriptedLookup::operator()(const std::string& query,
+                                                       const Json& settings) {
+  Function function;
+  {
+    std::lock_guard lock(mutex_);
+    function = function_;
+  }
+  return function(query, settings);
+}
+
 void EngineFixture::SetUp() {
   HookFixture::SetUp();
   sandbox = std::make_unique<Sandbox>();

@@ -134,6 +134,19 @@ class Knowledge : public inline_assist::KnowledgeAnswers {
 
 Json row(const std::string& display, Json extra = Json::object());
 
+// The scripted lookup: rows per query. A test may replace it while a lookup
+// worker is about to run it.
+class ScriptedLookup {
+ public:
+  using Function = std::function<inline_assist::LookupResult(const std::string&, const Json&)>;
+  ScriptedLookup& operator=(Function function);
+  inline_assist::LookupResult operator()(const std::string& query, const Json& settings);
+
+ private:
+  std::mutex mutex_;
+  Function function_;
+};
+
 class EngineFixture : public HookFixture {
  protected:
   void SetUp() override;
@@ -156,9 +169,9 @@ class EngineFixture : public HookFixture {
   std::shared_ptr<inline_assist::StatusValue> status =
       std::make_shared<inline_assist::StatusValue>();
   Json settings = {{"role", "pharmacist"}, {"accept_key", "selected-enter"}};
-  // The scripted lookup: rows per query; failure throws.
+  // Held by a test to keep a lookup running; the scripted rows per query.
   std::mutex lookup_mutex;
-  std::function<inline_assist::LookupResult(const std::string&, const Json&)> lookup_rows;
+  ScriptedLookup lookup_rows;
   std::atomic<int> lookups{0};
   std::unique_ptr<inline_assist::Inline> engine;
 };

@@ -1,7 +1,9 @@
 // The accept-key hook: its decisions called directly, and the hook thread
 // on the simulated keyboard.
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "engine/clock.h"
@@ -216,6 +218,49 @@ TEST_F(KeysTest, HookThreadOnTheSimulatedKeyboard) {
   EXPECT_TRUE(sim->key_event(KEY_A, true, win32::LLKHF_INJECTED, OWN_INPUT));
   EXPECT_TRUE(drain(*keys).empty());
   EXPECT_EQ(sim->text(field), u"aba");
+}
+
+TEST_F(KeysTest, ARemovedHookIsInstalledAgainAndSeesTheNextKeys) {
+  sim->type(u"a");
+  EXPECT_FALSE(keys->watch(0));  // the hook saw the latest input
+  sim->time_out_hooks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a later tick than "a"
+  sim->type(u"b");  // typed while no hook is there: the program gets it, the engine not
+  EXPECT_TRUE(drain(*keys).size() == 1u);
+  EXPECT_TRUE(keys->watch(0));
+  for (int i = 0; i < 2000 && keys->reinstalls() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(keys->reinstalls(), 1);
+  EXPECT_EQ(sim->hook_count(), 1u);
+  EXPECT_FALSE(keys->watch(0));  // what came before the reinstallation is settled
+  sim->type(u"c");
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
+  EXPECT_EQ(sim->text(field), u"abc");
+}
+
+TEST_F(KeysTest, KeysTypedWhileTheUiThreadIsBusyAllArrive) {
+  // The UI thread's side runs flat out on another thread; the hook never
+  // waits for it, so no key times out and the hook stays installed.
+  sim->set_hook_timeout(50);
+  std::atomic<bool> typing{true};
+  std::atomic<int> changed{0};
+  std::thread ui([&] {
+    while (typing) {
+      keys->set_armed(Arming{window, monotonic(), 1, true});
+      while (auto event = keys->take_event())
+        if (event->kind == EventKind::changed) ++changed;
+    }
+  });
+  const std::u16string text(200, u'x');
+  sim->type(text);
+  typing = false;
+  ui.join();
+  while (auto event = keys->take_event())
+    if (event->kind == EventKind::changed) ++changed;
+  EXPECT_EQ(changed, 200);
+  EXPECT_EQ(sim->text(field), text);
+  EXPECT_EQ(sim->hook_count(), 1u);
+  EXPECT_EQ(keys->dropped_events(), 0u);
 }
 
 TEST_F(KeysTest, CloseEndsTheHookWithinTwoSeconds) {

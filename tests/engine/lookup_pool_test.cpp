@@ -1,6 +1,7 @@
 // The lookup workers: cancelling, polling, failures, shutting down.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -42,22 +43,24 @@ TEST(LookupPoolTest, QueuedJobsCanBeCancelledAndFailuresComeBackOnResult) {
   EXPECT_TRUE(queued->cancelled());
 }
 
-TEST(LookupPoolTest, ShutdownCancelsWaitingJobsWithoutWaiting) {
+TEST(LookupPoolTest, ShutdownCancelsWaitingJobsWithoutWaitingAndDestructionJoins) {
   auto pool = std::make_unique<LookupPool>(1);
   std::mutex gate;
   std::unique_lock hold(gate);
+  std::atomic<bool> finished{false};
   auto running = pool->submit([&] {
     std::lock_guard wait(gate);
+    finished = true;
     return LookupResult{};
   });
   std::this_thread::sleep_for(10ms);
   auto waiting = pool->submit([] { return LookupResult{}; });
-  auto started = std::chrono::steady_clock::now();
-  pool.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  pool->shutdown();  // returns while the running job still waits for the gate
   EXPECT_TRUE(waiting->cancelled());
+  EXPECT_FALSE(running->done());
   hold.unlock();
-  wait_done(*running);
+  pool.reset();  // joins: the job's captures are never used after this
+  EXPECT_TRUE(finished);
   EXPECT_TRUE(running->done());
 }
 

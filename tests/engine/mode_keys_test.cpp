@@ -26,7 +26,9 @@ class ModeKeysTest : public HookFixture {
     });
     hook->configure({{{1, SPACE}, "pharmacist"}});
   }
+  // The presses the hook queued, as poll() hands them over.
   std::vector<std::pair<win32::HWND, std::string>> taken() {
+    hook->poll();
     std::lock_guard lock(mutex);
     return std::exchange(reports, {});
   }
@@ -46,7 +48,7 @@ TEST_F(ModeKeysTest, SwallowsOnlyTheMainKeyOfABoundPair) {
   sim->set_held(ALT, false);
   EXPECT_FALSE(call(*hook, 257, ALT));
   EXPECT_FALSE(call(*hook, 256, SPACE));            // Space alone is typing
-  EXPECT_TRUE(hook->take_event() == std::nullopt);  // this hook posts no events
+  EXPECT_TRUE(hook->take_event() == std::nullopt);  // poll() took every press
 }
 
 TEST_F(ModeKeysTest, OnlyTheExactModifierSetMatches) {
@@ -82,6 +84,19 @@ TEST_F(ModeKeysTest, TakesTheKeyOnTheSimulatedKeyboard) {
   EXPECT_TRUE(sim->key_up(ALT));
   EXPECT_EQ(taken(), (std::vector<std::pair<win32::HWND, std::string>>{{window, "pharmacist"}}));
   EXPECT_EQ(sim->text(field), u"");
+  // The unassigned key went in before the Alt release: no menu bar opened.
+  EXPECT_EQ(sim->menu_activations(window), 0);
+  EXPECT_EQ(sim->sent_inputs().size(), 2u);
+}
+
+TEST_F(ModeKeysTest, CtrlSpaceNeedsNoMask) {
+  hook->configure({{{2, SPACE}, "physician"}});
+  EXPECT_TRUE(sim->key_down(CTRL));
+  EXPECT_FALSE(sim->key_down(SPACE));
+  EXPECT_FALSE(sim->key_up(SPACE));
+  EXPECT_TRUE(sim->key_up(CTRL));
+  EXPECT_EQ(taken(), (std::vector<std::pair<win32::HWND, std::string>>{{window, "physician"}}));
+  EXPECT_TRUE(sim->sent_inputs().empty());
 }
 
 class CaptureTest : public HookFixture {

@@ -17,26 +17,6 @@ bool is_low_surrogate(char16_t unit) {
 
 }  // namespace
 
-bool composition_active(win32::HWND hwnd) {
-  auto& api = win32::api();
-  win32::GUIINFO info;
-  info.size = sizeof(info);
-  if (!api.GetGUIThreadInfo(api.GetWindowThreadProcessId(hwnd, nullptr), &info) ||
-      info.focus == nullptr)
-    return false;
-  win32::HIMC context = api.ImmGetContext(info.focus);
-  if (context == nullptr) return false;
-  bool composing = false;
-  try {
-    composing = api.ImmGetCompositionStringW(context, win32::GCS_COMPSTR, nullptr, 0) > 0;
-  } catch (...) {
-    api.ImmReleaseContext(info.focus, context);
-    throw;
-  }
-  api.ImmReleaseContext(info.focus, context);
-  return composing;
-}
-
 win32::ULONG_PTR edit_message(win32::HWND hwnd, win32::UINT message, win32::WPARAM wp,
                               win32::LPARAM lp) {
   win32::ULONG_PTR result = 0;

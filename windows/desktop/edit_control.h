@@ -1,7 +1,6 @@
 #pragma once
-// Talking to another program's classic edit control, and asking whether its
-// input method is composing. Every message is bounded, so a hung program can
-// never hold the UI thread for long.
+// Talking to another program's classic edit control. Every message is bounded, so a hung program
+// can never hold the UI thread for long.
 #include <string>
 
 #include "windows/win32/types.h"
@@ -12,10 +11,6 @@ namespace velmora::desktop_win32 {
 inline constexpr int MAX_NATIVE_TEXT = 1000000;
 // Bound of one message to another program's control.
 inline constexpr unsigned EDIT_MESSAGE_TIMEOUT_MS = 300;
-
-// True when the input method of the focused control of hwnd's thread holds a
-// composition string; false also when any of that cannot be read.
-bool composition_active(win32::HWND hwnd);
 
 // Sends one message with a 300 ms bound (aborted at once for a hung window)
 // and returns its result; ValueError "입력 칸이 응답하지 않습니다." when it

@@ -100,24 +100,31 @@ Native::Native(TimerHost& root, HotkeyHandler on_hotkey, SettingsHandler on_sett
     std::lock_guard lock(windows_guard());
     windows()[hwnd_] = this;
   }
-  modes_.set_window(hwnd_);
+  // From here on the window, its class and the map entry exist: a failure
+  // of any later step releases them again before it leaves the constructor.
+  try {
+    modes_.set_window(hwnd_);
 
-  const std::filesystem::path icon_file = release_info::icon();
-  std::error_code ignored;
-  if (std::filesystem::exists(icon_file, ignored))
-    app_icon_ = static_cast<win32::HICON>(
-        api.LoadImageW(nullptr, win32::widen(icon_file.string()).c_str(), win32::IMAGE_ICON, 0, 0,
-                       win32::LR_LOADFROMFILE | win32::LR_DEFAULTSIZE));
+    const std::filesystem::path icon_file = release_info::icon();
+    std::error_code ignored;
+    if (std::filesystem::exists(icon_file, ignored))
+      app_icon_ = static_cast<win32::HICON>(
+          api.LoadImageW(nullptr, win32::widen(icon_file.string()).c_str(), win32::IMAGE_ICON, 0, 0,
+                         win32::LR_LOADFROMFILE | win32::LR_DEFAULTSIZE));
 
-  icon_.cbSize = sizeof(icon_);
-  icon_.hWnd = hwnd_;
-  icon_.uID = 1;
-  icon_.uFlags = TRAY_FLAGS;
-  icon_.uCallbackMessage = TRAY_MESSAGE;
-  icon_.hIcon = app_icon_ != nullptr ? app_icon_ : api.LoadIconW(nullptr, win32::IDI_APPLICATION);
-  put_text(icon_.szTip, win32::narrow(DEFAULT_TIP));
-  tray_ok_ = api.Shell_NotifyIconW(win32::NIM_ADD, &icon_) != 0;
-  schedule();
+    icon_.cbSize = sizeof(icon_);
+    icon_.hWnd = hwnd_;
+    icon_.uID = 1;
+    icon_.uFlags = TRAY_FLAGS;
+    icon_.uCallbackMessage = TRAY_MESSAGE;
+    icon_.hIcon = app_icon_ != nullptr ? app_icon_ : api.LoadIconW(nullptr, win32::IDI_APPLICATION);
+    put_text(icon_.szTip, win32::narrow(DEFAULT_TIP));
+    tray_ok_ = api.Shell_NotifyIconW(win32::NIM_ADD, &icon_) != 0;
+    schedule();
+  } catch (...) {
+    close();
+    throw;
+  }
 }
 
 Native::~Native() {
@@ -158,6 +165,11 @@ void Native::schedule() {
 
 void Native::poll() {
   if (!running_) return;
+  try {
+    modes_.poll();
+  } catch (const std::exception& error) {
+    report(describe(error));
+  }
   // A handler's escaped error is reported and the pump goes on: one failure
   // must not silence every later hotkey and tray click.
   while (running_) {

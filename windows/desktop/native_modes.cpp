@@ -1,6 +1,5 @@
 #include "windows/desktop/native_modes.h"
 
-#include <mutex>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -25,18 +24,7 @@ std::string refused_message(const std::string& role) {
 
 }  // namespace
 
-struct NativeModes::Sink {
-  std::mutex mutex;
-  NativeEvents* events = nullptr;
-  void push(win32::HWND target, const std::string& role) {
-    std::lock_guard lock(mutex);
-    if (events != nullptr) events->push(ModeEvent{target, role});
-  }
-};
-
-NativeModes::NativeModes(NativeEvents& events) : sink_(std::make_shared<Sink>()) {
-  sink_->events = &events;
-}
+NativeModes::NativeModes(NativeEvents& events) : events_(events) {}
 
 NativeModes::~NativeModes() {
   close();
@@ -112,9 +100,10 @@ void NativeModes::bind_modes(const Json& physician, const Json& pharmacist) {
       bindings[*id] = Binding{role, pair};
     }
     if (!fallback.empty() && !mode_keys_) {
-      std::shared_ptr<Sink> sink = sink_;
       mode_keys_ = std::make_unique<inline_assist::ModeKeys>(
-          [sink](win32::HWND target, const std::string& role) { sink->push(target, role); });
+          [this](win32::HWND target, const std::string& role) {
+            events_.push(ModeEvent{target, role});
+          });
     }
   } catch (...) {
     for (int id : registered)
@@ -131,16 +120,20 @@ void NativeModes::bind_modes(const Json& physician, const Json& pharmacist) {
 
 void NativeModes::suspend(bool suspended) {
   if (!mode_keys_) return;
+  mode_keys_->discard();  // presses not yet queued go with the queued ones
   mode_keys_->configure(suspended ? inline_assist::ModeKeys::Bindings{} : hook_map(15));
+}
+
+void NativeModes::poll() {
+  if (!mode_keys_) return;
+  mode_keys_->poll();
+  mode_keys_->watch();
 }
 
 void NativeModes::close() {
   if (mode_keys_) {
     mode_keys_->close();
-  }
-  {
-    std::lock_guard lock(sink_->mutex);
-    sink_->events = nullptr;
+    mode_keys_->discard();
   }
   if (hwnd_ == nullptr) return;
   auto& api = win32::api();

@@ -27,7 +27,7 @@ class NativeModes {
     bool operator==(const Binding&) const = default;
   };
 
-  // Records pressed through the fallback hook go to `events`.
+  // Presses of the fallback hook go to `events` when poll() drains it.
   explicit NativeModes(NativeEvents& events);
   ~NativeModes();
   NativeModes(const NativeModes&) = delete;
@@ -45,6 +45,9 @@ class NativeModes {
   void suspend(bool suspended);
   // Closes the hook and releases every registration.
   void close();
+  // On the UI thread's pump: moves the fallback hook's presses into the
+  // event queue, and installs the hook again when Windows removed it.
+  void poll();
 
   // The role of a mode hotkey id, if it is one.
   std::optional<std::string> role(int id) const;
@@ -54,14 +57,10 @@ class NativeModes {
   const std::set<int>& fallback_ids() const { return fallback_ids_; }
   inline_assist::ModeKeys* mode_keys() const { return mode_keys_.get(); }
 
-  // Where the hook thread queues its records; outlives this object if the
-  // hook thread does.
-  struct Sink;
-
  private:
   inline_assist::ModeKeys::Bindings hook_map(int mask) const;
 
-  std::shared_ptr<Sink> sink_;
+  NativeEvents& events_;
   win32::HWND hwnd_ = nullptr;
   int active_id_ = 1;
   std::optional<HotkeyPair> binding_;

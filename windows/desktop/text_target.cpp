@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "foundation/text.h"
@@ -14,12 +16,25 @@ namespace {
 
 constexpr win32::UINT PATH_UNITS = 32768;
 
+// A whole pixel from another program's number: NaN, an infinity or a value
+// beyond int gives none rather than an undefined conversion.
+std::optional<int> pixel(double value) {
+  if (!std::isfinite(value) || value < std::numeric_limits<int>::min() ||
+      value > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
 // (floor(left), floor(top), ceil(left + max(1, width)), ceil(top + height)):
-// a zero-width caret still gets a rectangle one pixel wide.
-Rect range_rect(double left, double top, double width, double height) {
-  return Rect{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
-              static_cast<int>(std::ceil(left + std::max(1.0, width))),
-              static_cast<int>(std::ceil(top + height))};
+// a zero-width caret still gets a rectangle one pixel wide. None when a
+// coordinate is no usable number.
+std::optional<Rect> range_rect(double left, double top, double width, double height) {
+  const auto x = pixel(std::floor(left));
+  const auto y = pixel(std::floor(top));
+  const auto right = pixel(std::ceil(left + std::max(1.0, width)));
+  const auto bottom = pixel(std::ceil(top + height));
+  if (!x || !y || !right || !bottom || *bottom <= *y || *right <= *x) return std::nullopt;
+  return Rect{*x, *y, *right, *bottom};
 }
 
 }  // namespace
@@ -86,9 +101,10 @@ std::optional<Point> TextTarget::caret_position(CaptureTarget& target) {
                              win32::TextPatternRangeEndpoint_End);
   std::vector<double> rects = probe->GetBoundingRectangles();
   if (rects.size() >= 4 && rects[3] > 0) {
-    const Rect rect = range_rect(rects[0], rects[1], rects[2], rects[3]);
-    target.caret_rect = rect;
-    return Point{rect.left, rect.top};
+    if (const auto rect = range_rect(rects[0], rects[1], rects[2], rects[3])) {
+      target.caret_rect = *rect;
+      return Point{rect->left, rect->top};
+    }
   }
 
   // The character before the caret: its right edge.
@@ -101,8 +117,11 @@ std::optional<Point> TextTarget::caret_position(CaptureTarget& target) {
   const double width = rects[last + 2];
   const double height = rects[last + 3];
   if (!(height > 0)) return std::nullopt;
-  target.caret_rect = range_rect(left, top, width, height);
-  return Point{static_cast<int>(std::ceil(left + width)), static_cast<int>(std::floor(top))};
+  const auto rect = range_rect(left, top, width, height);
+  const auto edge = pixel(std::ceil(left + width));
+  if (!rect || !edge) return std::nullopt;
+  target.caret_rect = *rect;
+  return Point{*edge, rect->top};
 }
 
 }  // namespace velmora::desktop_win32

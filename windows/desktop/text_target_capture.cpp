@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/secure_store.h"
 #include "foundation/text.h"
+#include "windows/desktop/composition.h"
 #include "windows/desktop/edit_control.h"
 #include "windows/desktop/text_target.h"
 #include "windows/win32/api.h"
@@ -97,11 +98,13 @@ std::shared_ptr<Pattern> pattern_or_nothing(const win32::ElementPtr& element, in
 CaptureTarget TextTarget::capture(win32::HWND hwnd, bool context, const Json& policy) {
   auto& api = win32::api();
   diagnostic_ = Json::object();
-  const bool composing = composition_active(hwnd);
+  // The element first: across processes only it and the IME window can
+  // tell whether a syllable is still open.
+  const win32::ElementPtr element = automation_->GetFocusedElement();
+  const bool composing = composition_active(hwnd, element);
   diagnostic_["composition"] = composing;
   if (context && composing) refuse("한글 조합이 끝난 뒤 미리보기를 표시합니다.");
 
-  const win32::ElementPtr element = automation_->GetFocusedElement();
   if (!element) refuse("원래 창의 입력 위치를 확인할 수 없습니다.");
   diagnostic_["controlType"] = element->CurrentControlType();
   diagnostic_["controlClass"] =

@@ -1,31 +1,22 @@
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/secure_store.h"
 #include "phrases/personal_phrases.h"
+#include "windows/desktop/composition.h"
 #include "windows/desktop/edit_control.h"
 #include "windows/desktop/text_events.h"
 #include "windows/desktop/text_target.h"
 #include "windows/win32/api.h"
+#include "windows/win32/key_state.h"
 #include "windows/win32/wide.h"
 
 namespace velmora::desktop_win32 {
 namespace {
 
-// Keys that must be up before anything is written.
-constexpr int HELD_KEYS[] = {win32::VK_SHIFT, win32::VK_CONTROL, win32::VK_MENU,
-                             win32::VK_LWIN,  win32::VK_RWIN,    win32::VK_RETURN};
-constexpr auto FOCUS_PAUSE = std::chrono::milliseconds(50);
-
 [[noreturn]] void refuse(const char* message) {
   throw ValueError(message);
-}
-
-bool key_down(int vk) {
-  return (win32::api().GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
 bool still_focused(const std::shared_ptr<win32::IUIAutomation>& automation,
@@ -67,8 +58,9 @@ void TextTarget::insert(const CaptureTarget& target, std::string_view completion
 
   if (!api.IsWindow(target.hwnd) || api.GetForegroundWindow() != target.hwnd)
     refuse("원래 창으로 돌아가지 못했습니다. 다시 단축키를 누르세요.");
-  for (int vk : HELD_KEYS)
-    if (key_down(vk)) refuse("키를 모두 놓은 뒤 다시 선택하세요.");
+  // The modifiers and Enter must be up before anything is written.
+  if (win32::modifier_held(api) || win32::key_held(api, win32::VK_RETURN))
+    refuse("키를 모두 놓은 뒤 다시 선택하세요.");
   const win32::ElementPtr& element = target.element;
   if (element->CurrentIsPassword() || !element->CurrentIsEnabled() ||
       !still_focused(automation_, element))
@@ -113,19 +105,20 @@ void TextTarget::check_classic_edit(const CaptureTarget& target, const ClassicEd
       secure_store::sha256_hex(win32::narrow(before.content)) != form.contentHash)
     refuse("내용 또는 커서 위치가 바뀌어 취소했습니다.");
 
-  // Taking the focus away and giving it back makes the control's input
-  // method finish a composition that is still open.
+  // The input method must not hold an open syllable: replacing the word
+  // under it would lose or split it. The check runs with the input attached,
+  // as the focus round trip that once finished the syllable did; moving the
+  // focus away is not needed for the check and would lose keys typed meanwhile.
   const win32::DWORD own = api.GetCurrentThreadId();
   const win32::DWORD other = api.GetWindowThreadProcessId(target.hwnd, nullptr);
   if (!api.AttachThreadInput(own, other, 1))
     refuse("한글 입력 상태를 확인하지 못해 삽입을 취소했습니다.");
+  bool composing = false;
   {
     AttachedInput attached(own, other);
-    api.SetFocus(nullptr);
-    std::this_thread::sleep_for(FOCUS_PAUSE);
-    api.SetFocus(form.edit);
-    std::this_thread::sleep_for(FOCUS_PAUSE);
+    composing = composition_active(target.hwnd, target.element);
   }
+  if (composing) refuse("한글 확정 중 내용 또는 커서가 바뀌어 취소했습니다. 다시 선택하세요.");
 
   const EditState after = edit_state(form.edit);
   if (after.content != before.content || after.end != before.end ||
@@ -133,9 +126,16 @@ void TextTarget::check_classic_edit(const CaptureTarget& target, const ClassicEd
     refuse("한글 확정 중 내용 또는 커서가 바뀌어 취소했습니다. 다시 선택하세요.");
   edit_message(form.edit, win32::EM_SETSEL, static_cast<win32::WPARAM>(form.begin),
                static_cast<win32::LPARAM>(form.end));
+  // EM_SETSEL answers nothing useful; the selection read back is the check.
+  const EditState selected = edit_state(form.edit);
+  if (selected.start != form.begin || selected.end != form.end ||
+      selected.content != before.content)
+    refuse("내용 또는 커서 위치가 바뀌어 취소했습니다.");
 }
 
 void TextTarget::check_text_pattern(const CaptureTarget& target, const TextPatternForm& form) {
+  if (composition_active(target.hwnd, target.element))
+    refuse("한글 확정 중 내용 또는 커서가 바뀌어 취소했습니다. 다시 선택하세요.");
   if (!form.span->GetAttributeValue(win32::UIA_IsReadOnlyAttributeId).is_false())
     refuse("수정 가능한 텍스트인지 확인할 수 없습니다.");
   if (form.span->GetText(101) != win32::widen(target.text)) refuse("원문이 변경되어 취소했습니다.");

@@ -119,6 +119,10 @@ class Api {
 
   // --- user32: keyboard, focus, input ------------------------------------------
   virtual SHORT GetAsyncKeyState(int vk) = 0;
+  // Milliseconds since the system started (wraps after 49.7 days).
+  virtual DWORD GetTickCount() = 0;
+  // The tick of the session's last input event.
+  virtual BOOL GetLastInputInfo(LASTINPUTINFO* info) = 0;
   virtual UINT SendInput(UINT count, const INPUT* inputs, int size) = 0;
   virtual HHOOK SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE module, DWORD thread) = 0;
   virtual LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp) = 0;
@@ -144,6 +148,9 @@ class Api {
   virtual LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer,
                                         DWORD buffer_size) = 0;
   virtual BOOL ImmReleaseContext(HWND hwnd, HIMC context) = 0;
+  // The default IME window of hwnd's thread; unlike an input context it can
+  // be asked from another process (WM_IME_CONTROL through SendMessageTimeoutW).
+  virtual HWND ImmGetDefaultIMEWnd(HWND hwnd) = 0;
 
   // --- shell32 -------------------------------------------------------------------
   virtual BOOL Shell_NotifyIconW(DWORD message, ICON* data) = 0;

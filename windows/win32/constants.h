@@ -28,11 +28,17 @@ inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_IME_CONTROL = 0x0283;
 inline constexpr UINT WM_HOTKEY = 0x0312;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 
 // Edit-control messages.
+// WM_IME_CONTROL to a default IME window; answered across processes.
+inline constexpr WPARAM IMC_GETCONVERSIONMODE = 0x0001;
+inline constexpr WPARAM IMC_GETOPENSTATUS = 0x0005;
+inline constexpr DWORD IME_CMODE_NATIVE = 0x0001;  // Hangul input on a Korean IME
+
 inline constexpr UINT EM_GETSEL = 0x00B0;
 inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
@@ -116,6 +122,9 @@ inline constexpr int VK_RCONTROL = 0xA3;
 inline constexpr int VK_LMENU = 0xA4;
 inline constexpr int VK_RMENU = 0xA5;
 inline constexpr int VK_PACKET = 0xE7;
+// Unassigned by Windows: injected after a swallowed Alt combination so the
+// Alt release does not open the menu bar.
+inline constexpr int VK_UNASSIGNED = 0xE8;
 
 // Keyboard input.
 inline constexpr DWORD INPUT_MOUSE = 0;
@@ -245,6 +254,7 @@ inline constexpr DWORD ERROR_NOT_FOUND = 1168;
 // UI Automation identifiers.
 inline constexpr int UIA_ValuePatternId = 10002;
 inline constexpr int UIA_TextPatternId = 10014;
+inline constexpr int UIA_TextEditPatternId = 10032;
 inline constexpr int UIA_IsReadOnlyAttributeId = 40015;
 inline constexpr int UIA_ButtonControlTypeId = 50000;
 inline constexpr int UIA_EditControlTypeId = 50004;

@@ -148,6 +148,12 @@ struct KEYINFO {
   ULONG_PTR extra = 0;
 };
 
+// LASTINPUTINFO: the tick count of the last input event of the session.
+struct LASTINPUTINFO {
+  UINT cbSize = sizeof(LASTINPUTINFO);
+  DWORD dwTime = 0;
+};
+
 // GUITHREADINFO.
 struct GUIINFO {
   DWORD size = 0;

@@ -78,6 +78,12 @@ class IUIAutomationTextPattern : public IUIAutomationPattern {
   virtual std::shared_ptr<IUIAutomationTextRangeArray> GetSelection() = 0;
 };
 
+class IUIAutomationTextEditPattern : public IUIAutomationTextPattern {
+ public:
+  // The range of the input method's open composition; null when none.
+  virtual TextRangePtr GetActiveComposition() = 0;
+};
+
 class IUIAutomationElement {
  public:
   virtual ~IUIAutomationElement() = default;

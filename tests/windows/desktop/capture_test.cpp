@@ -163,13 +163,34 @@ TEST_F(CaptureTest, TheCallerMustNameTheForegroundWindow) {
   EXPECT_EQ(refusal([&] { target.capture(other, true); }), message);
 }
 
-TEST_F(CaptureTest, OpenCompositionRefusesOnlyAPreview) {
-  const win32::HWND edit = edit_with(u"abc", 3, 3);
-  sim().set_composition(edit, u"가");
+TEST_F(CaptureTest, OpenCompositionInAnotherProcessRefusesOnlyAPreview) {
+  // Classic edit: the open syllable stands selected in the text.
+  const win32::HWND edit = edit_with(u"abc ", 4, 4);
+  sim().set_ime(edit, true, true);
+  sim().type(u"ㅇㅑㄱ");
   EXPECT_EQ(refused(true), "한글 조합이 끝난 뒤 미리보기를 표시합니다.");
   EXPECT_EQ(target.diagnostic(), Json::parse(R"({"composition": true})"));
-  EXPECT_EQ(target.capture(window(), false).text, "abc");
+  EXPECT_EQ(target.capture(window(), false).text, "약");
   EXPECT_EQ(target.diagnostic()["composition"], true);
+  sim().press(win32::VK_RIGHT);  // finished
+  EXPECT_EQ(target.capture(window(), true).text, "약");
+  EXPECT_EQ(target.diagnostic()["composition"], false);
+
+  // The same selection while the IME is off, or in Latin mode, is the user's.
+  sim().set_selection(edit, 4, 5);
+  sim().set_ime(edit, false, true);
+  EXPECT_EQ(target.capture(window(), true).text, "약");
+  sim().set_ime(edit, true, false);
+  EXPECT_EQ(target.capture(window(), true).text, "약");
+
+  // Text-pattern field: its text edit pattern reports the composition.
+  const win32::HWND field = sim().add_text_field(window(), u"");
+  sim().focus(field);
+  sim().set_ime(field, true, true);
+  sim().type(u"ㅌㅏ");
+  EXPECT_EQ(refused(true), "한글 조합이 끝난 뒤 미리보기를 표시합니다.");
+  sim().press(win32::VK_RIGHT);
+  EXPECT_EQ(target.capture(window(), true).text, "타");
 }
 
 TEST_F(CaptureTest, ProgramAndFieldScopes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "desktop_fixture.h"
 #include "windows/desktop/text_target.h"
 
@@ -64,6 +66,26 @@ TEST_F(CaretTest, SystemCaretWithoutHeightFallsThroughToTheSelection) {
   CaptureTarget captured = target.capture(window(), false);
   EXPECT_EQ(target.caret_position(captured), (Point{57, 20}));
   EXPECT_EQ(captured.caret_rect, (Rect{57, 20, 59, 36}));
+}
+
+// Another program's numbers that are no pixels give no rectangle, never an
+// undefined conversion.
+TEST_F(CaretTest, UnusableRectanglesGiveNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x, y, height;
+  };
+  for (const Case& c : {Case{nan, 20, 16}, Case{50, inf, 16}, Case{-inf, 20, 16}, Case{3e9, 20, 16},
+                        Case{50, -3e9, 16}, Case{50, 20, inf}}) {
+    const win32::HWND field = sim().add_text_field(window(), u"abc");
+    sim().focus(field);
+    sim().set_selection(field, 1, 1);
+    sim().set_text_layout(field, c.x, c.y, 7.5, c.height);
+    CaptureTarget captured = target.capture(window(), false);
+    EXPECT_EQ(target.caret_position(captured), std::nullopt) << c.x << " " << c.y;
+    EXPECT_FALSE(captured.caret_rect.has_value());
+  }
 }
 
 TEST_F(CaretTest, CharacterBeforeTheCaret) {

@@ -106,24 +106,50 @@ TEST_F(InsertTest, ChangedWindowOrFieldCancels) {
   EXPECT_EQ(refusal([&] { target.insert(captured, ""); }), "입력할 용어를 확인하세요.");
 }
 
-TEST_F(InsertTest, AnOpenCompositionIsFinishedFirst) {
-  const win32::HWND edit = typed_edit(u"abc");
+TEST_F(InsertTest, AnOpenSyllableIsNeverReplaced) {
+  const win32::HWND edit = typed_edit(u"abc ");
+  sim().set_ime(edit, true, true);
+  sim().type(u"ㅇㅑ");
+  sim().press(win32::VK_RIGHT);
   const CaptureTarget captured = target.capture(window(), true);
+  ASSERT_EQ(captured.text, "야");
+  // A syllable opened again over the captured word: refused, nothing moved.
+  sim().set_selection(edit, 4, 5);
+  sim().type(u"ㄱ");  // the IME takes the selection as its syllable
+  sim().set_selection(edit, 4, 5);
+  EXPECT_EQ(refusal([&] { target.insert(captured, "야간"); }),
+            "내용 또는 커서 위치가 바뀌어 취소했습니다.");
+  EXPECT_EQ(field_text(edit), "abc ㄱ");
+  EXPECT_EQ(sim().calls("SetFocus"), 0);  // the focus never left the field
 
-  // The input method ends the composition when the focus goes away and back.
-  sim().set_composition(edit, u"ㄱ");
-  target.insert(captured, "abcdef");
-  EXPECT_EQ(sim().composition(edit), u"");
-  EXPECT_EQ(field_text(edit), "abcdef");
+  // The user's own one-letter selection with the IME in Latin mode is no syllable.
+  const win32::HWND second = typed_edit(u"abc ");
+  sim().set_ime(second, true, true);
+  sim().type(u"ㄱㅏ");
+  sim().set_ime(second, true, false);
+  sim().set_selection(second, 4, 5);
+  const CaptureTarget selected = target.capture(window(), true);
+  target.insert(selected, "가나");
+  EXPECT_EQ(field_text(second), "abc 가나");
+}
 
-  // One that writes its composition into the field changes what capture saw.
-  const win32::HWND second = typed_edit(u"abc");
-  const CaptureTarget again = target.capture(window(), true);
-  sim().set_composition(second, u"가");
-  sim().set_composition_commits(second, true);
-  EXPECT_EQ(refusal([&] { target.insert(again, "abcdef"); }),
+TEST_F(InsertTest, AnOpenSyllableInATextPatternFieldIsRefused) {
+  const win32::HWND field = sim().add_text_field(window(), u"");
+  sim().focus(field);
+  sim().set_ime(field, true, true);
+  sim().type(u"ㅌㅏ");
+  sim().press(win32::VK_RIGHT);
+  const CaptureTarget captured = target.capture(window(), true);
+  ASSERT_EQ(captured.text, "타");
+  sim().type(u"ㅇ");  // a new syllable opens after it
+  sim().press(win32::VK_BACK);
+  EXPECT_EQ(field_text(field), "타");
+  sim().set_selection(field, 1, 1);
+  sim().type(u"ㅇ");
+  sim().set_selection(field, 1, 1);
+  EXPECT_EQ(refusal([&] { target.insert(captured, "타이레놀"); }),
             "한글 확정 중 내용 또는 커서가 바뀌어 취소했습니다. 다시 선택하세요.");
-  EXPECT_EQ(field_text(second), "abc가");
+  EXPECT_TRUE(sim().sent_inputs().empty());
 }
 
 TEST_F(InsertTest, TextPatternFieldIsTypedIntoWithOwnInput) {

@@ -42,8 +42,10 @@ class NativeModesTest : public testing::DesktopTest {
   }
 
   Native& native() { return *native_; }
-  // The mode records queued so far (the pump is not running).
+  // The mode records queued so far (the pump is not running; the hook's
+  // presses are moved into the queue as the pump would).
   std::vector<ModeEvent> queued() {
+    native().modes().poll();
     std::vector<ModeEvent> records;
     while (auto event = native().events().pop()) {
       if (auto* mode = std::get_if<ModeEvent>(&*event)) records.push_back(*mode);
@@ -86,6 +88,7 @@ TEST_F(NativeModesTest, TakenAltSpaceFallsBackToTheHook) {
   EXPECT_EQ(records[0].target, window());
   EXPECT_EQ(records[0].role, "pharmacist");
   EXPECT_EQ(field_text(edit_), "");
+  EXPECT_EQ(sim().menu_activations(window()), 0);  // the Alt release opened no menu
 }
 
 TEST_F(NativeModesTest, OtherTakenKeysAreRefusedAndRolledBack) {

@@ -265,5 +265,23 @@ TEST_F(NativeTest, ConstructionFailuresAreOsErrors) {
   EXPECT_TRUE(timers.delays.empty());
 }
 
+// A timer host that refuses (the UI-thread rule) makes construction fail
+// after the window, its class and the tray icon exist: all of it goes again.
+TEST_F(NativeTest, ALateConstructionFailureReleasesWhatWasAcquired) {
+  class RefusingTimers : public TimerHost {
+   public:
+    void after(int, std::function<void()>) override {
+      throw RuntimeError("UI timers must be scheduled on the UI thread");
+    }
+  } refusing;
+  EXPECT_THROW(Native(refusing, {}, {}), RuntimeError);
+  EXPECT_TRUE(sim().tray_icons().empty());
+  EXPECT_EQ(sim().calls("DestroyWindow"), 1);
+  EXPECT_EQ(sim().calls("UnregisterClassW"), 1);
+  // The shell restarting later reaches no freed instance.
+  sim().restart_shell();
+  EXPECT_EQ(sim().pump(), 0);
+}
+
 }  // namespace
 }  // namespace velmora::desktop_win32

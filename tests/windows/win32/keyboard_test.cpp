@@ -42,6 +42,18 @@ LRESULT newer_hook(int code, WPARAM wp, LPARAM lp) {
   return win32::api().CallNextHookEx(nullptr, code, wp, lp);
 }
 
+INPUT unicode_event(char16_t unit, bool up);
+
+// Types "a" through SendInput when B goes down.
+LRESULT injecting_hook(int code, WPARAM wp, LPARAM lp) {
+  auto* key = reinterpret_cast<KEYINFO*>(lp);
+  if (code >= 0 && key->vk == 'B' && wp == WM_KEYDOWN) {
+    INPUT events[] = {unicode_event(u'a', false), unicode_event(u'a', true)};
+    win32::api().SendInput(2, events, sizeof(INPUT));
+  }
+  return win32::api().CallNextHookEx(nullptr, code, wp, lp);
+}
+
 INPUT unicode_event(char16_t unit, bool up) {
   INPUT input;
   input.type = INPUT_KEYBOARD;
@@ -59,9 +71,11 @@ class KeyboardTest : public SimTest {
     older_swallows = 0;
     newer_swallows = 0;
     newer_passes_on = true;
-    field = sim.add_edit(program_window(), u"");
+    top = program_window();
+    field = sim.add_edit(top, u"");
     sim.focus(field);
   }
+  HWND top;
   HWND field;
 };
 
@@ -141,11 +155,38 @@ TEST_F(KeyboardTest, SendInputRefusals) {
   EXPECT_EQ(sim.text(field), u"a");
 }
 
-TEST_F(KeyboardTest, HookThatDoesNotAnswerIsSkipped) {
+TEST_F(KeyboardTest, HookThatDoesNotAnswerIsSkippedAndRemoved) {
   HookThread stalled(&older_hook, /*pump=*/false);
   sim.set_hook_timeout(50);
   sim.type(u"x");
   EXPECT_EQ(sim.text(field), u"x");
+  EXPECT_EQ(sim.hook_count(), 0u);  // silently, as Windows does
+  EXPECT_EQ(sim.calls("UnhookWindowsHookEx"), 0);
+}
+
+TEST_F(KeyboardTest, SendInputFromAHookFollowsTheKeyBeingHandled) {
+  // Delivered at once, this would wait for the keyboard that the hook's own
+  // key holds: the hook would time out and be removed.
+  HookThread hook(&injecting_hook);
+  sim.type(u"bc");
+  EXPECT_EQ(sim.text(field), u"bac");
+  EXPECT_EQ(sim.hook_count(), 1u);
+}
+
+TEST_F(KeyboardTest, BareAltActivatesTheMenuBar) {
+  sim.press(VK_MENU);
+  EXPECT_EQ(sim.menu_activations(top), 1);
+  sim.key_down(VK_MENU);
+  sim.press('A');  // Alt+A reached the program: no menu
+  sim.key_up(VK_MENU);
+  EXPECT_EQ(sim.menu_activations(top), 1);
+  // A hook that swallows the other key leaves the Alt bare.
+  HookThread hook(&older_hook);
+  older_swallows = VK_SPACE;
+  sim.key_down(VK_MENU);
+  sim.press(VK_SPACE);
+  sim.key_up(VK_MENU);
+  EXPECT_EQ(sim.menu_activations(top), 2);
 }
 
 TEST_F(KeyboardTest, KeyStateFollowsTheKeys) {

@@ -190,10 +190,12 @@ TEST_F(ShellTest, FocusMovesOnlyWithAttachedInput) {
   EXPECT_EQ(api.AttachThreadInput(own, target, 1), 0);
 }
 
-TEST_F(ShellTest, CompositionIsReportedPerWindow) {
-  HWND top = program_window();
-  HWND edit = sim.add_edit(top, u"");
-  HWND other = sim.add_edit(top, u"");
+TEST_F(ShellTest, InputContextsBelongToTheirProcess) {
+  HWND own_top =
+      sim.add_window(sim.add_program(u"C:\\Velmora\\velmora.exe", api.GetCurrentProcessId()),
+                     u"Own", RECT{0, 0, 100, 100});
+  HWND edit = sim.add_edit(own_top, u"");
+  HWND other = sim.add_edit(own_top, u"");
   sim.set_composition(edit, u"가");
   HIMC context = api.ImmGetContext(edit);
   ASSERT_NE(context, nullptr);
@@ -201,7 +203,60 @@ TEST_F(ShellTest, CompositionIsReportedPerWindow) {
   api.ImmReleaseContext(edit, context);
   HIMC quiet = api.ImmGetContext(other);
   EXPECT_EQ(api.ImmGetCompositionStringW(quiet, GCS_COMPSTR, nullptr, 0), 0);
-  EXPECT_EQ(api.ImmGetContext(top), nullptr);  // no input context
+  EXPECT_EQ(api.ImmGetContext(own_top), nullptr);  // no input context
+  // Another program's field: no context, as ImmGetContext answers across processes.
+  HWND foreign = sim.add_edit(program_window(), u"");
+  sim.set_composition(foreign, u"가");
+  EXPECT_EQ(api.ImmGetContext(foreign), nullptr);
+}
+
+TEST_F(ShellTest, TheDefaultImeWindowAnswersAcrossProcesses) {
+  HWND edit = sim.add_edit(program_window(), u"");
+  sim.focus(edit);
+  HWND ime = api.ImmGetDefaultIMEWnd(edit);
+  ASSERT_NE(ime, nullptr);
+  auto ask = [&](WPARAM what) {
+    ULONG_PTR answer = 7;
+    EXPECT_NE(api.SendMessageTimeoutW(ime, WM_IME_CONTROL, what, 0, SMTO_ABORTIFHUNG, 300, &answer),
+              0);
+    return answer;
+  };
+  EXPECT_EQ(ask(IMC_GETOPENSTATUS), 0u);
+  sim.set_ime(edit, true, true);
+  EXPECT_EQ(ask(IMC_GETOPENSTATUS), 1u);
+  EXPECT_EQ(ask(IMC_GETCONVERSIONMODE) & IME_CMODE_NATIVE, IME_CMODE_NATIVE);
+  sim.set_ime(edit, true, false);
+  EXPECT_EQ(ask(IMC_GETCONVERSIONMODE) & IME_CMODE_NATIVE, 0u);
+}
+
+TEST_F(ShellTest, AnOpenImeComposesInsideTheText) {
+  HWND top = program_window();
+  HWND edit = sim.add_edit(top, u"처방 ");
+  sim.set_selection(edit, 3, 3);
+  sim.focus(edit);
+  sim.set_ime(edit, true, true);
+  sim.type(u"ㅇㅑㄱ");
+  EXPECT_EQ(sim.text(edit), u"처방 약");
+  EXPECT_EQ(sim.selection(edit), (std::pair{3, 4}));  // the open syllable, selected
+  EXPECT_EQ(sim.composition(edit), u"약");
+  sim.type(u"ㅅ");  // no double tail here: a new syllable
+  EXPECT_EQ(sim.text(edit), u"처방 약ㅅ");
+  sim.type(u"ㅗ");  // a vowel after a tail takes it over as its lead
+  EXPECT_EQ(sim.text(edit), u"처방 약소");
+  sim.press(VK_RIGHT);  // any other key finishes the syllable
+  EXPECT_EQ(sim.composition(edit), u"");
+  EXPECT_EQ(sim.selection(edit), (std::pair{5, 5}));
+
+  // A text-pattern field keeps the caret after the open syllable.
+  HWND field = sim.add_text_field(top, u"");
+  sim.focus(field);
+  sim.set_ime(field, true, true);
+  sim.type(u"ㅌㅏ");
+  EXPECT_EQ(sim.text(field), u"타");
+  EXPECT_EQ(sim.selection(field), (std::pair{1, 1}));
+  sim.focus(edit);  // losing the focus finishes it
+  EXPECT_EQ(sim.composition(field), u"");
+  EXPECT_EQ(sim.text(field), u"타");
 }
 
 TEST_F(ShellTest, IconsFromFilesAndTheStockIcon) {

@@ -137,6 +137,7 @@ WindowState SimDesktop::window_state(HWND hwnd) {
 }
 
 std::u16string SimDesktop::text(HWND field) {
+  sim::flush_input(state_);
   std::lock_guard lock(state_->mutex);
   return field_of(*state_, field).text;
 }
@@ -152,6 +153,7 @@ void SimDesktop::set_text(HWND field, const std::u16string& text) {
 }
 
 std::pair<int, int> SimDesktop::selection(HWND field) {
+  sim::flush_input(state_);
   std::lock_guard lock(state_->mutex);
   sim::Field& f = field_of(*state_, field);
   if (f.selections.empty()) return {0, 0};
@@ -226,6 +228,14 @@ void SimDesktop::set_hung(HWND hwnd, bool hung) {
 void SimDesktop::set_composition(HWND hwnd, const std::u16string& composition) {
   std::lock_guard lock(state_->mutex);
   field_of(*state_, hwnd).composition = composition;
+}
+
+void SimDesktop::set_ime(HWND field, bool open, bool hangul) {
+  std::lock_guard lock(state_->mutex);
+  sim::Field& f = field_of(*state_, field);
+  f.ime_open = open;
+  f.ime_hangul = hangul;
+  if (!open || !hangul) sim::finish_composition(f);
 }
 
 void SimDesktop::set_composition_commits(HWND hwnd, bool commits) {

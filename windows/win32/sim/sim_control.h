@@ -105,7 +105,12 @@ class SimControl {
   virtual void set_caret(HWND field, std::optional<RECT> rect) = 0;
   // A hung window: messages to it time out.
   virtual void set_hung(HWND hwnd, bool hung) = 0;
+  // A composition string held apart from the text (an input method with a
+  // window of its own); see set_ime for one that composes inside the text.
   virtual void set_composition(HWND hwnd, const std::u16string& composition) = 0;
+  // The field's Korean input method: open or closed, Hangul or Latin mode.
+  // Open in Hangul mode, typed jamo compose inside the text.
+  virtual void set_ime(HWND field, bool open, bool hangul) = 0;
   virtual std::u16string composition(HWND hwnd) = 0;
   // Whether the input method writes its open composition into the field
   // when the field loses the focus (by default it just ends it).
@@ -125,12 +130,20 @@ class SimControl {
   virtual void type(const std::u16string& text) = 0;
   // Marks a key as held without any event (a key held since before).
   virtual void set_held(int vk, bool held) = 0;
+  // Delivers now what SendInput queued for the input thread (tests that
+  // read a field after SendInput; text() and selection() do it themselves).
+  virtual void flush_input() = 0;
+  // How often a bare Alt release activated the window's menu bar.
+  virtual int menu_activations(HWND top_level) = 0;
   // Everything SendInput put into the input stream, in order.
   virtual std::vector<INPUT> sent_inputs() = 0;
   // The next SendInput calls insert at most this many events (blocked input).
   virtual void limit_send_input(std::optional<UINT> limit) = 0;
   // How long a low-level hook may take before the system skips it.
   virtual void set_hook_timeout(DWORD milliseconds) = 0;
+  // Windows removes every low-level hook as if each had timed out; their
+  // threads are not told.
+  virtual void time_out_hooks() = 0;
   virtual std::size_t hook_count() = 0;
 
   // --- hotkeys --------------------------------------------------------------------

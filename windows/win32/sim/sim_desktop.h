@@ -90,6 +90,8 @@ class SimDesktop final : public Api, public SimControl {
   BOOL TranslateMessage(const MSG* msg) override;
   LRESULT DispatchMessageW(const MSG* msg) override;
   SHORT GetAsyncKeyState(int vk) override;
+  DWORD GetTickCount() override;
+  BOOL GetLastInputInfo(LASTINPUTINFO* info) override;
   UINT SendInput(UINT count, const INPUT* inputs, int size) override;
   HHOOK SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE module, DWORD thread) override;
   LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp) override;
@@ -108,6 +110,7 @@ class SimDesktop final : public Api, public SimControl {
   LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer,
                                 DWORD buffer_size) override;
   BOOL ImmReleaseContext(HWND hwnd, HIMC context) override;
+  HWND ImmGetDefaultIMEWnd(HWND hwnd) override;
   BOOL Shell_NotifyIconW(DWORD message, ICON* data) override;
   HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) override;
   std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) override;
@@ -138,6 +141,7 @@ class SimDesktop final : public Api, public SimControl {
   void set_caret(HWND field, std::optional<RECT> rect) override;
   void set_hung(HWND hwnd, bool hung) override;
   void set_composition(HWND hwnd, const std::u16string& composition) override;
+  void set_ime(HWND field, bool open, bool hangul) override;
   std::u16string composition(HWND hwnd) override;
   void set_composition_commits(HWND hwnd, bool commits) override;
   bool key_event(int vk, bool up, DWORD flags = 0, ULONG_PTR extra = 0) override;
@@ -146,9 +150,12 @@ class SimDesktop final : public Api, public SimControl {
   void press(int vk) override;
   void type(const std::u16string& text) override;
   void set_held(int vk, bool held) override;
+  void flush_input() override;
+  int menu_activations(HWND top_level) override;
   std::vector<INPUT> sent_inputs() override;
   void limit_send_input(std::optional<UINT> limit) override;
   void set_hook_timeout(DWORD milliseconds) override;
+  void time_out_hooks() override;
   std::size_t hook_count() override;
   void take_hotkey(UINT modifiers, UINT vk) override;
   void release_taken_hotkey(UINT modifiers, UINT vk) override;

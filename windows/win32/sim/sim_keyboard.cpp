@@ -82,7 +82,11 @@ LRESULT call_chain(const std::shared_ptr<State>& state, const std::shared_ptr<co
     };
     auto result = run_on_thread(*state, hook->thread, run, timeout);
     if (result) return *result;
-    // A hook that does not answer in time is skipped, as Windows does.
+    // A hook that does not answer in time is skipped and silently removed,
+    // as Windows does; its thread learns nothing of it.
+    std::lock_guard lock(state->mutex);
+    hook->alive = false;
+    std::erase(state->hooks, hook);
   }
   return 0;
 }
@@ -91,6 +95,14 @@ LRESULT call_chain(const std::shared_ptr<State>& state, const std::shared_ptr<co
 // Returns false when a hotkey took it.
 bool apply_key(State& state, int vk, bool up, char16_t ch, bool unicode) {
   bool repeat = state.held.count(vk) != 0;
+  const bool alt_key = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+  if (!up && !alt_key) state.alt_alone = false;
+  if (!up && alt_key && !repeat) state.alt_alone = true;
+  if (up && alt_key && state.alt_alone) {
+    // A bare Alt press and release: Windows activates the menu bar.
+    state.alt_alone = false;
+    if (state.foreground != nullptr) ++state.menu_activations[state.foreground];
+  }
   if (vk != VK_PACKET) {
     if (up)
       state.held.erase(vk);
@@ -120,6 +132,10 @@ bool apply_key(State& state, int vk, bool up, char16_t ch, bool unicode) {
   Field& field = *target->field;
   if (!field.enabled || (target->style & WS_DISABLED) != 0) return true;
   bool writable = (target->style & ES_READONLY) == 0;
+  const bool classic = !field.options.text_pattern;
+  if (writable && (unicode || ch != 0) && compose(field, classic, unicode ? ch : 0)) return true;
+  // Any other key finishes the open syllable first.
+  finish_composition(field);
   if (unicode) {
     if (writable) type_unit(field, ch);
     return true;
@@ -141,10 +157,11 @@ bool apply_key(State& state, int vk, bool up, char16_t ch, bool unicode) {
 
 }  // namespace
 
-// One key event through the hooks and on to hotkeys or the focused field.
-bool key_input(const std::shared_ptr<State>& state, int vk, WORD scan, bool up, DWORD flags,
-               ULONG_PTR extra, char16_t ch, bool unicode) {
-  std::lock_guard keyboard(state->keyboard);
+// One key event through the hooks and on to hotkeys or the focused field;
+// the caller holds state->keyboard.
+bool deliver_key(const std::shared_ptr<State>& state, const PendingKey& key) {
+  const int vk = key.vk;
+  const bool up = key.up;
   KEYINFO info;
   WPARAM msg = 0;
   std::shared_ptr<Chain> chain = std::make_shared<Chain>();
@@ -154,15 +171,25 @@ bool key_input(const std::shared_ptr<State>& state, int vk, WORD scan, bool up, 
     bool system = alt && !ctrl_held(*state);
     msg = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
     info.vk = static_cast<DWORD>(vk);
-    info.scan = scan;
-    info.flags = flags | (up ? LLKHF_UP : 0) | (alt ? LLKHF_ALTDOWN : 0);
+    info.scan = key.scan;
+    info.flags = key.flags | (up ? LLKHF_UP : 0) | (alt ? LLKHF_ALTDOWN : 0);
     info.time = tick();
-    info.extra = extra;
+    info.extra = key.extra;
+    state->last_input = info.time;
     chain->hooks = state->hooks;
   }
   if (call_chain(state, chain, 0, msg, info) != 0) return false;
   std::lock_guard lock(state->mutex);
-  return apply_key(*state, vk, up, ch, unicode);
+  return apply_key(*state, vk, up, key.ch, key.unicode);
+}
+
+bool key_input(const std::shared_ptr<State>& state, int vk, WORD scan, bool up, DWORD flags,
+               ULONG_PTR extra, char16_t ch, bool unicode) {
+  std::lock_guard keyboard(state->keyboard);
+  bool passed = deliver_key(state, PendingKey{vk, scan, up, flags, extra, ch, unicode});
+  // Input that a hook injected while this key was handled follows it at once.
+  deliver_pending(state);
+  return passed;
 }
 
 }  // namespace sim
@@ -221,6 +248,18 @@ SHORT SimDesktop::GetAsyncKeyState(int vk) {
   return down ? static_cast<SHORT>(-32768) : static_cast<SHORT>(0);
 }
 
+DWORD SimDesktop::GetTickCount() {
+  return sim::tick();
+}
+
+BOOL SimDesktop::GetLastInputInfo(LASTINPUTINFO* info) {
+  std::lock_guard lock(state_->mutex);
+  if (info == nullptr || info->cbSize != sizeof(LASTINPUTINFO))
+    return sim::failed<BOOL>(ERROR_INVALID_PARAMETER);
+  info->dwTime = state_->last_input;
+  return 1;
+}
+
 UINT SimDesktop::SendInput(UINT count, const INPUT* inputs, int size) {
   UINT allowed = count;
   {
@@ -234,18 +273,20 @@ UINT SimDesktop::SendInput(UINT count, const INPUT* inputs, int size) {
     }
     if (state_->send_limit) allowed = std::min(count, *state_->send_limit);
   }
-  for (UINT i = 0; i < allowed; ++i) {
-    const INPUT& input = inputs[i];
-    {
-      std::lock_guard lock(state_->mutex);
+  {
+    std::lock_guard lock(state_->mutex);
+    for (UINT i = 0; i < allowed; ++i) {
+      const INPUT& input = inputs[i];
       state_->sent.push_back(input);
+      if (input.type != INPUT_KEYBOARD) continue;
+      const KEY& key = input.payload.key;
+      bool unicode = (key.flags & KEYEVENTF_UNICODE) != 0;
+      bool up = (key.flags & KEYEVENTF_KEYUP) != 0;
+      sim::queue_input(
+          state_,
+          sim::PendingKey{unicode ? VK_PACKET : key.vk, key.scan, up, LLKHF_INJECTED, key.extra,
+                          static_cast<char16_t>(unicode ? key.scan : 0), unicode});
     }
-    if (input.type != INPUT_KEYBOARD) continue;
-    const KEY& key = input.payload.key;
-    bool unicode = (key.flags & KEYEVENTF_UNICODE) != 0;
-    bool up = (key.flags & KEYEVENTF_KEYUP) != 0;
-    sim::key_input(state_, unicode ? VK_PACKET : key.vk, key.scan, up, LLKHF_INJECTED, key.extra,
-                   unicode ? key.scan : 0, unicode);
   }
   // Input blocked part-way (another desktop, a higher-integrity window).
   if (allowed < count) last_error() = ERROR_ACCESS_DENIED;
@@ -294,6 +335,16 @@ void SimDesktop::set_held(int vk, bool held) {
     state_->held.erase(vk);
 }
 
+void SimDesktop::flush_input() {
+  sim::flush_input(state_);
+}
+
+int SimDesktop::menu_activations(HWND top_level) {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->menu_activations.find(top_level);
+  return found == state_->menu_activations.end() ? 0 : found->second;
+}
+
 std::vector<INPUT> SimDesktop::sent_inputs() {
   std::lock_guard lock(state_->mutex);
   return state_->sent;
@@ -307,6 +358,13 @@ void SimDesktop::limit_send_input(std::optional<UINT> limit) {
 void SimDesktop::set_hook_timeout(DWORD milliseconds) {
   std::lock_guard lock(state_->mutex);
   state_->hook_timeout = milliseconds;
+}
+
+void SimDesktop::time_out_hooks() {
+  std::lock_guard lock(state_->mutex);
+  for (auto& hook : state_->hooks)
+    hook->alive = false;
+  state_->hooks.clear();
 }
 
 std::size_t SimDesktop::hook_count() {

@@ -41,7 +41,9 @@ LRESULT SimDesktop::SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     // caller sees a time-out.
     if (w->hung) return failed<LRESULT>(ERROR_TIMEOUT);
     if (w->proc == nullptr) {
-      LRESULT answer = w->field ? sim::edit_message(*state_, *w, msg, wp, lp) : 0;
+      LRESULT answer = w->ime_window ? sim::ime_message(*state_, *w, msg, wp, lp)
+                       : w->field    ? sim::edit_message(*state_, *w, msg, wp, lp)
+                                     : 0;
       if (result != nullptr) *result = static_cast<ULONG_PTR>(answer);
       return 1;
     }

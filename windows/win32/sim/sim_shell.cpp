@@ -171,6 +171,8 @@ HIMC SimDesktop::ImmGetContext(HWND hwnd) {
   std::lock_guard lock(state_->mutex);
   sim::Window* w = state_->window(hwnd);
   if (w == nullptr || !w->field || !w->field->options.input_context) return nullptr;
+  // An input context belongs to its process: another process gets none.
+  if (w->pid != GetCurrentProcessId()) return nullptr;
   return context_of(hwnd);
 }
 
@@ -192,6 +194,12 @@ BOOL SimDesktop::ImmReleaseContext(HWND, HIMC) {
   std::lock_guard lock(state_->mutex);
   state_->enter("ImmReleaseContext");
   return 1;
+}
+
+HWND SimDesktop::ImmGetDefaultIMEWnd(HWND hwnd) {
+  std::lock_guard lock(state_->mutex);
+  state_->enter("ImmGetDefaultIMEWnd");
+  return sim::default_ime_window(*state_, hwnd);
 }
 
 std::vector<TrayCall> SimDesktop::tray_calls() {

@@ -29,8 +29,10 @@ std::uintptr_t State::new_handle() {
   return next_handle;
 }
 
-std::optional<DWORD> State::enter(const std::string& function) {
-  ++call_counts[function];
+std::optional<DWORD> State::enter(std::string_view function) {
+  auto counted = call_counts.find(function);
+  if (counted == call_counts.end()) counted = call_counts.emplace(function, 0).first;
+  ++counted->second;
   auto found = failures.find(function);
   if (found == failures.end()) return std::nullopt;
   DWORD code = found->second;
@@ -125,6 +127,7 @@ void State::set_focus(DWORD thread, HWND hwnd) {
     // Losing the focus makes the input method finish its composition.
     if (Window* old = window(previous->second); old != nullptr && old->field) {
       Field& field = *old->field;
+      finish_composition(field);
       if (field.composition_commits && !field.composition.empty())
         replace_selection(field, field.composition, true);
       field.composition.clear();

@@ -243,7 +243,9 @@ class SimValuePattern final : public IUIAutomationValuePattern {
   HWND field_;
 };
 
-class SimTextPattern final : public IUIAutomationTextPattern {
+// Every text-pattern field also offers the text edit pattern, which tells
+// where the input method's open composition lies.
+class SimTextPattern final : public IUIAutomationTextEditPattern {
  public:
   SimTextPattern(StatePtr state, HWND field) : state_(std::move(state)), field_(field) {}
   std::shared_ptr<IUIAutomationTextRangeArray> GetSelection() override {
@@ -254,6 +256,14 @@ class SimTextPattern final : public IUIAutomationTextPattern {
       ranges.push_back(std::make_shared<SimTextRange>(state_, field_, std::min(start, end),
                                                       std::max(start, end)));
     return std::make_shared<SimRangeArray>(std::move(ranges));
+  }
+  TextRangePtr GetActiveComposition() override {
+    std::lock_guard lock(state_->mutex);
+    sim::Field& f = live_field(*state_, field_);
+    if (!f.composing_at) return nullptr;
+    const int start = *f.composing_at;
+    return std::make_shared<SimTextRange>(state_, field_, start,
+                                          start + static_cast<int>(f.composition.size()));
   }
 
  private:
@@ -311,7 +321,8 @@ class SimElement final : public IUIAutomationElement {
     if (!w.field) return nullptr;
     if (pattern == UIA_ValuePatternId && w.field->options.value_pattern)
       return std::make_shared<SimValuePattern>(state_, hwnd_);
-    if (pattern == UIA_TextPatternId && w.field->options.text_pattern)
+    if ((pattern == UIA_TextPatternId || pattern == UIA_TextEditPatternId) &&
+        w.field->options.text_pattern)
       return std::make_shared<SimTextPattern>(state_, hwnd_);
     return nullptr;
   }

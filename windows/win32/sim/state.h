@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,17 @@ struct ThreadQueue {
   std::condition_variable wake;
 };
 
+// One key event waiting on the input thread (SendInput delivers later).
+struct PendingKey {
+  int vk = 0;
+  WORD scan = 0;
+  bool up = false;
+  DWORD flags = 0;
+  ULONG_PTR extra = 0;
+  char16_t ch = 0;
+  bool unicode = false;
+};
+
 struct EditSnapshot {
   std::u16string text;
   int start = 0;
@@ -58,6 +70,15 @@ struct Field {
   std::optional<RECT> caret;
   std::u16string composition;
   bool composition_commits = false;
+  // A Korean input method: open, and in Hangul mode. While it composes, the
+  // open syllable stands in the text at composing_at (selected in a classic
+  // edit control, before the caret in a text-pattern field).
+  bool ime_open = false;
+  bool ime_hangul = false;
+  std::optional<int> composing_at;
+  int lead = -1;  // jamo indices of the open syllable
+  int vowel = -1;
+  int tail = 0;
   char16_t pending_high = 0;  // first half of a typed surrogate pair
 };
 
@@ -75,6 +96,7 @@ struct Window {
   RECT rect;
   PROC proc = nullptr;  // windows of this process (registered classes)
   std::shared_ptr<Field> field;
+  bool ime_window = false;  // a thread's default IME window
 };
 
 struct Program {
@@ -142,6 +164,7 @@ struct State : std::enable_shared_from_this<State> {
   UINT next_window_message = 0xC000;
 
   std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+  std::map<DWORD, HWND> ime_windows;  // by thread
 
   std::vector<std::shared_ptr<Hook>> hooks;  // newest first
   DWORD hook_timeout = 1000;
@@ -149,6 +172,14 @@ struct State : std::enable_shared_from_this<State> {
   std::mutex keyboard;  // one key event at a time, as from one input thread
   std::vector<INPUT> sent;
   std::optional<UINT> send_limit;
+  DWORD last_input = 0;  // tick of the last key event, hooked or not
+  std::deque<PendingKey> pending_input;
+  bool input_thread = false;
+  std::condition_variable input_wake;
+  // Alt went down and nothing else reached the system since: its release
+  // activates the foreground window's menu bar.
+  bool alt_alone = false;
+  std::map<HWND, int> menu_activations;
 
   std::vector<Registration> registrations;
   std::set<std::pair<UINT, UINT>> taken;
@@ -172,14 +203,15 @@ struct State : std::enable_shared_from_this<State> {
   std::map<HKEY, std::u16string> open_keys;
   std::map<std::uintptr_t, std::shared_ptr<void>> crypto_objects;
 
-  std::map<std::string, DWORD> failures;
-  std::map<std::string, int> call_counts;
+  // Keyed without allocating once a name was seen (std::less<>).
+  std::map<std::string, DWORD, std::less<>> failures;
+  std::map<std::string, int, std::less<>> call_counts;
   bool uia_available = true;
 
   // --- helpers; the caller holds mutex unless noted ---------------------------
   std::uintptr_t new_handle();
   // Counts the call and consumes an injected failure for it.
-  std::optional<DWORD> enter(const std::string& function);
+  std::optional<DWORD> enter(std::string_view function);
   Window* window(HWND hwnd);
   HWND top_level(HWND hwnd);
   HWND focused_window();  // focus of the foreground thread
@@ -211,6 +243,27 @@ std::optional<LRESULT> run_on_thread(State& state, DWORD thread, std::function<L
                                      DWORD timeout);
 // Runs the tasks waiting for the calling thread; the caller holds no lock.
 void run_tasks(State& state, DWORD thread);
+
+// The keyboard (sim_keyboard.cpp, sim_input.cpp). key_input is one event
+// from the keyboard driver: it takes the keyboard, runs the hooks, applies
+// the key, then delivers what SendInput queued meanwhile. queue_input hands
+// injected events to the input thread (the caller holds state.mutex);
+// flush_input delivers them now on the calling thread.
+bool key_input(const std::shared_ptr<State>& state, int vk, WORD scan, bool up, DWORD flags,
+               ULONG_PTR extra, char16_t ch, bool unicode);
+bool deliver_key(const std::shared_ptr<State>& state, const PendingKey& key);
+void queue_input(const std::shared_ptr<State>& state, const PendingKey& key);
+void deliver_pending(const std::shared_ptr<State>& state);
+void flush_input(const std::shared_ptr<State>& state);
+
+// The Korean input method (sim_ime.cpp); the caller holds state.mutex.
+HWND default_ime_window(State& state, HWND hwnd);
+LRESULT ime_message(State& state, Window& ime, UINT msg, WPARAM wp, LPARAM lp);
+// Takes a typed unit into the open composition; false when it is no jamo
+// or the input method does not compose.
+bool compose(Field& field, bool classic, char16_t unit);
+// Finishes the open composition: the syllable stays in the text.
+void finish_composition(Field& field);
 
 // Field editing (sim_field.cpp); the caller holds state.mutex.
 void replace_selection(Field& field, std::u16string_view text, bool undoable);
