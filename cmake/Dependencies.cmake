@@ -10,3 +10,8 @@ endif()
 if(VELMORA_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# Qt 6 for the windows, the popup, the style sheet and its SVG icons.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg)
+if(VELMORA_TESTS)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()

@@ -10,3 +10,9 @@ function(velmora_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# A library with Qt classes: moc runs on the headers that need it.
+function(velmora_qt_library name)
+  velmora_library(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+// The base of every page: a title header above the page's own content.
+#include <QBoxLayout>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace velmora::desktop_modern {
+
+// A page that switches between its normal and its compact layout (compact
+// when the main window is less than 780 pixels high).
+class Adaptable {
+ public:
+  virtual ~Adaptable() = default;
+  virtual void adapt(bool compact) = 0;
+};
+
+class Page : public QWidget {
+ public:
+  // window: the main window whose services the page uses (not its parent).
+  Page(QWidget* window, const QString& title, const QString& subtitle);
+
+  // The main window. QWidget::window() already names the top-level widget.
+  QWidget* main_window;
+  QBoxLayout* layout;  // margins 0, spacing 16; the header is its first item
+  QLabel* title;       // never wraps
+  QLabel* subtitle;    // wraps at the page width
+};
+
+}  // namespace velmora::desktop_modern

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <filesystem>
+#include <string>
+
+#include "foundation/app_paths.h"
+#include "foundation/errors.h"
+#include "foundation/product_edition.h"
+#include "qt/desktop_modern_style.h"
+
+namespace velmora::desktop_modern_style {
+namespace {
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+QImage image_of(const QIcon& icon, int size) {
+  return icon.pixmap(QSize(size, size), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(EditionStyleTest, OnlyThePharmacistEditionTurnsGreen) {
+  const std::string blue = "a { color: #204fd2; background: #eaf0ff; border: #183fab; }";
+  for (const std::string role : {"physician", ""})
+    EXPECT_EQ(edition_style(blue, role), blue) << role;
+  EXPECT_EQ(edition_style(blue, "pharmacist"),
+            "a { color: #087f6d; background: #e8f5ef; border: #066454; }");
+  // Plain text replacement: another spelling of the same colour stays.
+  EXPECT_EQ(edition_style("#204FD2 rgb(32,79,210)", "pharmacist"), "#204FD2 rgb(32,79,210)");
+  EXPECT_EQ(green_for("physician"), "#204fd2");
+  EXPECT_EQ(green_for(""), "#204fd2");
+  EXPECT_EQ(green_for("pharmacist"), "#087f6d");
+  EXPECT_EQ(GREEN(), green_for(product_edition::ROLE));
+}
+
+TEST(StyleTest, PharmacistSheetCarriesOnlyGreen) {
+  const std::string blue = build_style("physician", "/opt/velmora/assets");
+  const std::string green = build_style("pharmacist", "/opt/velmora/assets");
+  EXPECT_EQ(count(green, "#204fd2"), 0u);
+  EXPECT_EQ(count(green, "#185bb5"), 0u);
+  EXPECT_EQ(count(green, "#183fab"), 0u);
+  EXPECT_EQ(count(green, "#087f6d"), count(blue, "#204fd2") + count(blue, "#185bb5"));
+  EXPECT_EQ(count(green, "#066454"), count(blue, "#183fab"));
+  EXPECT_GT(count(blue, "#204fd2"), 10u);
+  // 130 rules, the image rules naming the assets folder in forward slashes.
+  EXPECT_EQ(count(blue, "}\n"), 130u);
+  EXPECT_NE(
+      blue.find("QComboBox::down-arrow { image: url(\"/opt/velmora/assets/chevron-down.svg\"); "
+                "width: 18px; height: 18px; }"),
+      std::string::npos);
+  EXPECT_NE(blue.find("url(\"/opt/velmora/assets/check-white.svg\")"), std::string::npos);
+  EXPECT_EQ(blue.rfind("QWidget { font-family: '맑은 고딕'; font-size: 17px; color: #192738; }", 0),
+            0u);
+  EXPECT_EQ(STYLE(), build_style(product_edition::ROLE, app_paths::root() / "assets"));
+}
+
+TEST(ScaledStyleTest, ScalesFontSizesOnlyWithHalvesToEven) {
+  EXPECT_EQ(scaled_style(100), STYLE());
+  EXPECT_EQ(scaled_style(), STYLE());
+  struct Case {
+    int scale;
+    std::string before, after;
+  };
+  for (const Case& c : {Case{125, "font-size: 17px", "font-size: 21px"},
+                        Case{125, "font-size: 18px", "font-size: 22px"},  // 22.5 -> 22
+                        Case{125, "font-size: 15px", "font-size: 19px"},
+                        Case{125, "font-size: 30px", "font-size: 38px"},  // 37.5 -> 38
+                        Case{110, "font-size: 15px", "font-size: 16px"},
+                        Case{110, "font-size: 29px", "font-size: 32px"},
+                        Case{90, "font-size: 15px", "font-size: 14px"},
+                        Case{90, "font-size: 17px", "font-size: 15px"}})
+    EXPECT_EQ(scale_font_sizes("a { " + c.before + "; }", c.scale), "a { " + c.after + "; }")
+        << c.scale << " " << c.before;
+  // Only "font-size: Npx" with one blank is scaled; other lengths stay.
+  EXPECT_EQ(scale_font_sizes("a { font-size:18px; padding: 10px; min-height: 24px; }", 130),
+            "a { font-size:18px; padding: 10px; min-height: 24px; }");
+  const std::string big = scaled_style(130);
+  EXPECT_NE(big.find("QWidget { font-family: '맑은 고딕'; font-size: 22px;"), std::string::npos);
+  EXPECT_NE(big.find("padding: 10px 16px; min-height: 24px;"), std::string::npos);
+}
+
+TEST(IconTest, DrawsTheGlyphInTheEditionColour) {
+  EXPECT_EQ(PATHS().size(), 19u);
+  const QIcon plus = icon("plus", "white", 21);
+  const QPixmap pixmap = plus.pixmap(QSize(21, 21), 2.0);
+  EXPECT_EQ(pixmap.size(), QSize(42, 42));
+  EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(21, 21));
+  EXPECT_EQ(image_of(plus, 21).pixelColor(21, 21), QColor("white"));  // the cross's centre
+  EXPECT_EQ(image_of(plus, 21).pixelColor(1, 1).alpha(), 0);
+
+  const QColor stroke = image_of(icon("check", "#204fd2"), 24).pixelColor(18, 34);  // (9, 17)
+  EXPECT_EQ(stroke.name().toStdString(), edition_style("#204fd2"));
+  // The settings glyph's knobs are filled white whatever the stroke.
+  EXPECT_EQ(image_of(icon("settings", "#192738"), 24).pixelColor(18, 14), QColor("white"));
+  EXPECT_THROW(icon("nope"), KeyError);
+}
+
+}  // namespace
+}  // namespace velmora::desktop_modern_style
