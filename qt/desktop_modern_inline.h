@@ -95,7 +95,7 @@ class InlineView : public QFrame {
     double scale = 1.0;
   };
   void build();
-  bool rebuild_rows(const std::vector<Json>& rows, int text_width);
+  bool rebuild_rows(const std::vector<Json>& rows, int text_width, int selected);
   void highlight(int selected);
   void scroll_to(int selected);
   void place_geometry(const Placement& geometry);

@@ -29,8 +29,6 @@ std::string accept_hint(const std::string& key) {
 
 }  // namespace
 
-const char* const ROW_STYLE =
-    "QPushButton { background:white; border:none; border-radius:8px; padding:0; }";
 const char* const POPUP_FRAME_RULE =
     "QFrame#inlinePopup { background: white; border: 1px solid #a9b1c6; border-radius: 12px; }";
 const char* const SCALED_POPUP_FRAME_RULE =

@@ -35,8 +35,6 @@ std::string footer_text(const Json& settings, const std::string& options_error);
 
 // The row button's sheet, highlighted or plain.
 std::string highlight_style(bool selected);
-// The sheet of a row button as it is built, before the first highlight.
-extern const char* const ROW_STYLE;
 // What the popup's own rule adds after the application sheet.
 extern const char* const POPUP_FRAME_RULE;
 extern const char* const SCALED_POPUP_FRAME_RULE;

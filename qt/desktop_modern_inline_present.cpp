@@ -113,8 +113,8 @@ bool InlineView::present(inline_assist::Inline& engine, const inline_assist::Cap
 
   const int text_width =
       *width - 20 - std::max(22, scroll->verticalScrollBar()->sizeHint().width());
-  const bool rebuilt = rebuild_rows(rows, text_width);
   const int selected = engine.selected();
+  const bool rebuilt = rebuild_rows(rows, text_width, selected);
   const bool restyled = rebuilt || selected_ != selected || !isVisible();
   if (restyled) highlight(selected);
   selected_ = selected;
@@ -158,7 +158,7 @@ bool InlineView::present(inline_assist::Inline& engine, const inline_assist::Cap
   return true;
 }
 
-bool InlineView::rebuild_rows(const std::vector<Json>& rows, int text_width) {
+bool InlineView::rebuild_rows(const std::vector<Json>& rows, int text_width, int selected) {
   RowSignature wanted = row_signature(font_scale_.value_or(100), text_width, rows);
   if (signature_ == wanted) return false;
   for (QPushButton* old : widgets) {
@@ -173,7 +173,9 @@ bool InlineView::rebuild_rows(const std::vector<Json>& rows, int text_width) {
     const int row = static_cast<int>(index);
     QPushButton* control = button("", [this, row] { click_row(row); });
     control->setFocusPolicy(Qt::NoFocus);
-    control->setStyleSheet(ROW_STYLE);
+    // A rebuild is always restyled in the same call: the row gets its final
+    // sheet at once instead of the plain one first (each sheet costs a polish).
+    control->setStyleSheet(QString::fromStdString(highlight_style(row == selected)));
     QBoxLayout* layout = box(control, 10, 2);
     QLabel* caption = label(QString::fromStdString(shown.caption), "", true);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -199,9 +201,11 @@ bool InlineView::rebuild_rows(const std::vector<Json>& rows, int text_width) {
 }
 
 void InlineView::highlight(int selected) {
-  for (std::size_t i = 0; i < widgets.size(); ++i)
-    widgets[i]->setStyleSheet(
-        QString::fromStdString(highlight_style(static_cast<int>(i) == selected)));
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    const QString sheet = QString::fromStdString(highlight_style(static_cast<int>(i) == selected));
+    // Qt repolishes on every setStyleSheet, even with the same text.
+    if (widgets[i]->styleSheet() != sheet) widgets[i]->setStyleSheet(sheet);
+  }
 }
 
 void InlineView::scroll_to(int selected) {

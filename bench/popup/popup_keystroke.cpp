@@ -97,17 +97,20 @@ std::unique_ptr<Desk>& desk() {
 void keystroke_to_popup(benchmark::State& state) {
   Desk& d = *desk();
   std::vector<double> samples;
+  int round = 0;
   for (auto _ : state) {
-    // Start from an empty field with the popup gone.
-    d.sim->press(win32::VK_ESCAPE);
-    d.until([&] { return !d.popup->isVisible(); });
+    // A new word each time (the same word again would stay dismissed): its
+    // first key hides the popup, the last one starts the measurement.
+    const std::u16string word = round++ % 2 == 0 ? u"타이" : u"아세";
     d.sim->set_text(d.edit, u"");
     d.sim->set_selection(d.edit, 0, 0);
-    d.until([] { return false; }, std::chrono::milliseconds(80));
-    d.sim->type(u"타이");
+    d.sim->type(word.substr(0, 1));
+    d.until([&] { return !d.popup->isVisible(); });
+    d.sim->type(word.substr(1));
     const auto last_key = Clock::now();
     if (!d.until([&] { return d.popup->isVisible() && d.engine->shown(); })) {
-      state.SkipWithError("the popup did not show");
+      const std::string why = "the popup did not show: " + d.engine->last_error();
+      state.SkipWithError(why.c_str());
       return;
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - last_key).count();
