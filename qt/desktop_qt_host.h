@@ -3,6 +3,7 @@
 // workers hand status texts to the window.
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,7 +46,8 @@ class QtEventHost : public QObject, public TimerHost {
  private:
   void fire(QTimer* timer, Identifier identifier, const std::function<void()>& callback);
 
-  bool closed_ = false;
+  // Read by a refused schedule() from any thread.
+  std::atomic<bool> closed_{false};
   std::map<Identifier, QTimer*> pending_;
   Identifier sequence_ = 1;
   std::function<void(const std::string&)> report_;

@@ -60,14 +60,17 @@ TEST(ModeNoticeTest, PresentPlacesShowsAndHidesAfterTheLastCall) {
   EXPECT_EQ(notice.timer->interval(), 2300);
   testing::save_picture(notice, "mode_notice_on");
 
-  QTest::qWait(400);
+  // A second present 800 ms later restarts the 2.3 s: still shown when the
+  // first one's time is well past, hidden later.
+  QTest::qWait(800);
   notice.present("pharmacist", false, "Alt+Space");
   QElapsedTimer since_last;
   since_last.start();
   EXPECT_EQ(notice.title->text(), "약사용 자동완성 꺼짐");
   EXPECT_EQ(notice.hint->text(), "Alt+Space 누르면 다시 켭니다.");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice.isVisible(); }, 5000));
-  EXPECT_GE(since_last.elapsed(), 2250);
+  QTest::qWait(1900 - static_cast<int>(since_last.elapsed()));
+  EXPECT_TRUE(notice.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notice.isVisible(); }, 5000));
 }
 
 TEST(ModeNoticeTest, LargerFontMakesATallerCardOfTheSameWidth) {
