@@ -157,11 +157,14 @@ TEST_F(PopupTest, FontStepSavesOneKeyAndRedraws) {
   start();
   ASSERT_TRUE(shown());
   EXPECT_NE(popup->font_larger->styleSheet().indexOf("font-size:15px"), -1);
+  const QPointer<QPushButton> first_row = popup->widgets[0];
   popup->font_larger->click();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0], (Json{{"popup_font_scale", 105}}));
   EXPECT_EQ(popup->font_scale(), 105);
   EXPECT_NE(popup->font_larger->styleSheet().indexOf("font-size:16px"), -1);
+  EXPECT_NE(popup->widgets[0], first_row.data());  // rebuilt at the new size
+  EXPECT_TRUE(popup->styleSheet().contains("border:1px solid #8092b1"));
   EXPECT_TRUE(popup->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
