@@ -123,6 +123,9 @@ struct Scripted {
     timers.fire();
   }
   void show_new_rows(int round) {
+    // What the event loop does between keystrokes: old rows deleted, events handled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     text->text = round % 2 == 0 ? "타이" : "아세";
     engine->clear();
     engine->forget_fingerprint();
@@ -157,6 +160,7 @@ void present_after_down(benchmark::State& state) {
   s.show_new_rows(0);
   const auto rows = s.popup->widgets;
   for (auto _ : state) {
+    QCoreApplication::processEvents();
     s.down();
     state.SetIterationTime(s.view->last);
   }
