@@ -99,6 +99,7 @@ class InlineView : public QFrame {
   void highlight(int selected);
   void scroll_to(int selected);
   void place_geometry(const Placement& geometry);
+  void place_handles();
   void present_again();
   void click_row(int index);
   std::string save_options(const Json& changes);

@@ -81,6 +81,10 @@ void InlineView::hideEvent(QHideEvent* event) {
 
 void InlineView::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
+  desktop_modern::guarded("popup resize event", [this] { place_handles(); });
+}
+
+void InlineView::place_handles() {
   if (resize_handles.size() != 8) return;
   const int w = width();
   const int h = height();
