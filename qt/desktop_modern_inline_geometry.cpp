@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/text.h"
+#include "foundation/text_number.h"
 #include "windows/desktop/placement.h"
 
 namespace velmora::desktop_modern_inline {

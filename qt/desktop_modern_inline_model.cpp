@@ -2,6 +2,7 @@
 
 #include "engine/input_policy/input_policy.h"
 #include "foundation/text.h"
+#include "foundation/text_number.h"
 
 namespace velmora::desktop_modern_inline {
 namespace {
