@@ -23,13 +23,7 @@ constexpr std::size_t kMaxRead = 1048576;
 std::string random_suffix() {
   unsigned char bytes[8];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
+  return hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 // A fresh file beside path that nobody else can have opened or linked.
@@ -63,6 +57,17 @@ void sync_folder(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string hex(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
 
 std::string read_small_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

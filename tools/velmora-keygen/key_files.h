@@ -10,6 +10,9 @@
 
 namespace velmora::keygen {
 
+// Lower-case hexadecimal digits of bytes.
+std::string hex(std::string_view bytes);
+
 // The whole file at path, read through a size cap; std::runtime_error when it
 // cannot be read or is larger.
 std::string read_small_file(const std::filesystem::path& path);

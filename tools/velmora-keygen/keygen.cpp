@@ -94,16 +94,6 @@ bool present(const fs::path& path) {
   return fs::exists(fs::status(path, error));
 }
 
-std::string hex(const std::vector<unsigned char>& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 std::vector<unsigned char> unhex(const std::string& text) {
   if (text.size() != 64 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     throw std::runtime_error("the dictionary key must be 64 hex digits");
@@ -175,7 +165,9 @@ int main(int argc, char** argv) {
       if (!present(dictionary_key)) {
         std::vector<unsigned char> key(32);
         if (RAND_bytes(key.data(), 32) != 1) throw std::runtime_error("no random bytes");
-        std::string text = hex(key) + "\n";
+        std::string text = velmora::keygen::hex(std::string_view(
+                               reinterpret_cast<const char*>(key.data()), key.size())) +
+                           "\n";
         write_new_file(dictionary_key, text, kSecret);
         OPENSSL_cleanse(text.data(), text.size());
         OPENSSL_cleanse(key.data(), key.size());
