@@ -196,7 +196,8 @@ TEST_F(KeysTest, TypedKeysAndModifiersPostChanged) {
     EXPECT_FALSE(down(*keys, vk));
     EXPECT_FALSE(up(*keys, vk));
   }
-  EXPECT_EQ(drain(*keys).size(), 4u);
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>(4, CHANGED));
+  EXPECT_FALSE(keys->armed().has_value());  // the first key-down disarmed
 }
 
 // The same decisions through the simulated keyboard and the hook's thread.
