@@ -94,7 +94,7 @@ void Inline::observe() {
   if (modern_view_) {
     if (modern_view_->present(*this, *target_, *caret)) {
       shown_ = true;
-      keys_->set_armed(Arming{capture->hwnd, monotonic(), token_, !rows_.empty()});
+      keys_->set_armed(arming_for(capture->hwnd, monotonic(), token_, !rows_.empty()));
     } else {
       shown_ = false;
       keys_->set_armed(std::nullopt);

@@ -264,6 +264,38 @@ TEST_F(KeysTest, KeysTypedWhileTheUiThreadIsBusyAllArrive) {
   EXPECT_EQ(keys->dropped_events(), 0u);
 }
 
+TEST_F(KeysTest, TheArmingHoldsOnlyForTheFieldAndProcessItWasMadeFor) {
+  keys->set_armed(arming_for(window, monotonic(), 5, true));
+  ASSERT_EQ(keys->armed()->focus, field);
+  EXPECT_TRUE(down(*keys, DOWN));
+  up(*keys, DOWN);
+  // Another field of the same window took the focus: the keys are its own.
+  keys->set_armed(arming_for(window, monotonic(), 6, true));
+  sim->focus(sim->add_edit(window, u""));
+  EXPECT_FALSE(down(*keys, DOWN));
+  keys->set_armed(arming_for(window, monotonic(), 7, true));
+  EXPECT_TRUE(down(*keys, DOWN));  // armed again for the new field
+  EXPECT_EQ(drain(*keys),
+            (std::vector<KeyEvent>{event(EventKind::next, 5), CHANGED, event(EventKind::next, 7)}));
+}
+
+// A key-up the hook never saw must not leave the key swallowed for good: a
+// "repeat" long after the last one is a new press.
+TEST_F(KeysTest, ABlockedKeyWhoseReleaseWasMissedIsFreedAgain) {
+  auto at = [&](win32::UINT message, int vk, win32::DWORD time) {
+    win32::KEYINFO info;
+    info.vk = static_cast<win32::DWORD>(vk);
+    info.time = time;
+    return keys->callback(0, message, reinterpret_cast<win32::LPARAM>(&info)) == 1;
+  };
+  arm(4);
+  EXPECT_TRUE(at(256, DOWN, 10000));   // swallowed, "next"
+  EXPECT_TRUE(at(256, DOWN, 10030));   // a repeat
+  EXPECT_TRUE(at(256, DOWN, 11500));   // repeats keep it blocked
+  EXPECT_FALSE(at(256, DOWN, 13100));  // its release went missing: a new press
+  EXPECT_EQ(drain(*keys), (std::vector<KeyEvent>{event(EventKind::next, 4), CHANGED}));
+}
+
 TEST_F(KeysTest, CloseEndsTheHookWithinTwoSeconds) {
   auto started = std::chrono::steady_clock::now();
   keys->close();
