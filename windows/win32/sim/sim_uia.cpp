@@ -317,8 +317,9 @@ class SimElement final : public IUIAutomationElement {
   }
   HWND CurrentNativeWindowHandle() override {
     std::lock_guard lock(state_->mutex);
-    if (hwnd_ != nullptr) live(*state_, hwnd_);
-    return hwnd_;
+    if (hwnd_ == nullptr) return nullptr;
+    sim::Window& w = live(*state_, hwnd_);
+    return w.field && w.field->options.windowless ? nullptr : hwnd_;
   }
   std::shared_ptr<IUIAutomationPattern> GetCurrentPattern(int pattern) override {
     std::lock_guard lock(state_->mutex);
