@@ -47,22 +47,22 @@ void StatusValue::set(std::string value) {
 }
 
 Inline::Inline(TimerHost& root, SettingsGetter settings, std::shared_ptr<StatusCell> status,
-               Parts parts)
+               Neighbours neighbours)
     : root_(root),
       settings_(std::move(settings)),
       status_(std::move(status)),
-      uia_(std::move(parts.uia)),
+      uia_(std::move(neighbours.uia)),
       keys_(std::make_unique<Keys>()),
-      knowledge_(parts.knowledge ? std::move(parts.knowledge)
-                                 : std::make_shared<KnowledgeAnswers>()),
-      lookup_(parts.lookup ? std::move(parts.lookup) : LookupFunction(&Inline::lookup)) {
+      knowledge_(neighbours.knowledge ? std::move(neighbours.knowledge)
+                                      : std::make_shared<KnowledgeAnswers>()),
+      lookup_(neighbours.lookup ? std::move(neighbours.lookup) : LookupFunction(&Inline::lookup)) {
   if (!uia_) throw ValueError("Inline needs a text target");
   // One worker serves the local dictionary; two only when the remote service
   // alone serves autocomplete.
   int workers = knowledge_->local_autocomplete() ? 1 : (knowledge_->enabled() ? 2 : 1);
   executor_ = std::make_unique<LookupPool>(workers);
-  std::function<void()> warm_up = parts.warm_up
-                                      ? std::move(parts.warm_up)
+  std::function<void()> warm_up = neighbours.warm_up
+                                      ? std::move(neighbours.warm_up)
                                       : std::function<void()>(&autocomplete_local::warm_up);
   executor_->submit([warm_up] {
     warm_up();
@@ -149,7 +149,7 @@ void Inline::handle_event(const KeyEvent& event) {
           selected_ = ((selected_ + (next ? 1 : -1)) % count + count) % count;
         }
         keys_->set_choice_made(true);
-        proposal_ = text_member(rows_[selected_], "display", "");
+        proposal_ = display_of(rows_[selected_]);
         return;
       }
       break;

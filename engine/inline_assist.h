@@ -31,6 +31,9 @@ struct Fingerprint {
   bool operator==(const Fingerprint&) const = default;
 };
 
+// A candidate row's text to insert ("display"), or "" when it has none.
+std::string display_of(const Json& row);
+
 // The candidate sources of one lookup; standard() are the real ones.
 struct LookupSources {
   std::function<std::vector<Json>(const std::string& query, const Json& settings)> priority;
@@ -48,8 +51,10 @@ class Inline {
   using LookupFunction = std::function<LookupResult(
       const std::string& query, const std::string& context, const Json& settings)>;
 
-  // What the engine is built on besides the timer host, settings and status.
-  struct Parts {
+  // The neighbours the engine works with besides the timer host, settings
+  // and status: the text layer, the knowledge answers, the lookup and the
+  // pool's warm-up job.
+  struct Neighbours {
     std::shared_ptr<TextAccess> uia;  // required
     std::shared_ptr<KnowledgeAnswers> knowledge = std::make_shared<KnowledgeAnswers>();
     LookupFunction lookup = &Inline::lookup;
@@ -58,7 +63,8 @@ class Inline {
 
   // Builds the accept-key hook (its RuntimeError passes), the lookup pool
   // with the warm-up job, and schedules the first tick after 40 ms.
-  Inline(TimerHost& root, SettingsGetter settings, std::shared_ptr<StatusCell> status, Parts parts);
+  Inline(TimerHost& root, SettingsGetter settings, std::shared_ptr<StatusCell> status,
+         Neighbours neighbours);
   ~Inline();
   Inline(const Inline&) = delete;
   Inline& operator=(const Inline&) = delete;

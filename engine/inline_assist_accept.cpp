@@ -8,10 +8,7 @@ namespace velmora::inline_assist {
 void Inline::click_candidate(int index) {
   if (index < 0 || index >= static_cast<int>(rows_.size())) return;
   selected_ = index;
-  const Json& row = rows_[index];
-  proposal_ = row.contains("display") && row["display"].is_string()
-                  ? row["display"].get<std::string>()
-                  : std::string();
+  proposal_ = display_of(rows_[index]);
   accept(token_);
 }
 

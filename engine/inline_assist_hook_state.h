@@ -54,6 +54,8 @@ struct PublishedArming {
   double armed_at = 0;
   std::int64_t token = 0;
   std::uint64_t generation = 0;
+  win32::HWND focus = nullptr;
+  win32::DWORD pid = 0;
   bool present = false;
   bool has_rows = false;
 };

@@ -100,6 +100,25 @@ std::optional<EventKind> action(DWORD vk) {
   }
 }
 
+// The focused control of hwnd's thread and hwnd's process, as the system
+// reports them now; no allocation.
+std::pair<HWND, DWORD> focus_of(Api& api, HWND hwnd) {
+  DWORD pid = 0;
+  const DWORD thread = api.GetWindowThreadProcessId(hwnd, &pid);
+  GUIINFO info;
+  info.size = sizeof(info);
+  if (thread == 0 || !api.GetGUIThreadInfo(thread, &info)) return {nullptr, pid};
+  return {info.focus, pid};
+}
+
+// Same field of the same process as at arming (when the arming recorded them).
+bool same_field(Api& api, const PublishedArming& arming) {
+  if (arming.focus == nullptr && arming.pid == 0) return true;
+  const auto [focus, pid] = focus_of(api, arming.hwnd);
+  return (arming.focus == nullptr || focus == arming.focus) &&
+         (arming.pid == 0 || pid == arming.pid);
+}
+
 // A repeat arrives every few dozen milliseconds; a "repeat" after this long
 // is a new press whose earlier release the hook never saw.
 constexpr DWORD STALE_BLOCK_MS = 1500;
@@ -128,6 +147,11 @@ std::string_view kind_name(EventKind kind) {
       return "mode";
   }
   return "changed";
+}
+
+Arming arming_for(HWND hwnd, double armed_at, std::int64_t token, bool has_rows) {
+  const auto [focus, pid] = focus_of(win32::api(), hwnd);
+  return Arming{hwnd, armed_at, token, has_rows, focus, pid};
 }
 
 bool is_key_down(WPARAM wp) {
@@ -207,7 +231,7 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   const bool candidate = navigation || input_policy::accepts(ACCEPT_MODES[accept_mode.load()], key,
                                                              choice_made.load());
   const bool valid = candidate && snapshot.present && (key == VK_ESCAPE || snapshot.has_rows) &&
-                     snapshot.hwnd == api->GetForegroundWindow() &&
+                     snapshot.hwnd == api->GetForegroundWindow() && same_field(*api, snapshot) &&
                      monotonic() - snapshot.armed_at < ARMING_LIFETIME && !modifier_held();
   // Every key-down that gets here disarms exactly the arming it read.
   if (snapshot.present) disarmed.store(snapshot.generation, std::memory_order_release);
@@ -301,6 +325,8 @@ void Keys::set_armed(std::optional<Arming> arming) {
     record.armed_at = arming->armed_at;
     record.token = arming->token;
     record.has_rows = arming->has_rows;
+    record.focus = arming->focus;
+    record.pid = arming->pid;
     record.present = true;
   }
   shared_->armed.store(record);
@@ -311,7 +337,8 @@ std::optional<Arming> Keys::armed() const {
   if (!shared_->armed.load(record) || !record.present ||
       record.generation == shared_->disarmed.load(std::memory_order_acquire))
     return std::nullopt;
-  return Arming{record.hwnd, record.armed_at, record.token, record.has_rows};
+  return Arming{record.hwnd,     record.armed_at, record.token,
+                record.has_rows, record.focus,    record.pid};
 }
 
 void Keys::set_choice_made(bool made) {

@@ -31,7 +31,14 @@ struct Arming {
   double armed_at = 0;  // monotonic seconds
   std::int64_t token = 0;
   bool has_rows = false;
+  // The focused control of hwnd's thread and hwnd's process at arming; the
+  // hook takes keys only while both are unchanged (null/0: not checked).
+  win32::HWND focus = nullptr;
+  win32::DWORD pid = 0;
 };
+
+// What an arming records of hwnd now: its thread's focused control and its process.
+Arming arming_for(win32::HWND hwnd, double armed_at, std::int64_t token, bool has_rows);
 
 enum class EventKind { changed, next, previous, dismiss, accept, modifier, key, released, mode };
 // The event's name: "changed", "next", … "released".

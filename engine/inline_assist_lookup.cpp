@@ -18,11 +18,6 @@ constexpr std::size_t LIMIT = 10;
 constexpr const char* OPERATOR_SOURCE = "운영자 지정 우선 용어";
 constexpr const char* DICTIONARY_LABEL = "PC 자동완성 사전";
 
-std::string display_of(const Json& row) {
-  auto found = row.find("display");
-  return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 const Json& member_or_empty_list(const Json& settings, const char* key) {
   static const Json empty = Json::array();
   if (!settings.is_object()) return empty;
@@ -50,6 +45,12 @@ bool from_operator(const Json& row) {
 }
 
 }  // namespace
+
+std::string display_of(const Json& row) {
+  if (!row.is_object()) return "";
+  auto found = row.find("display");
+  return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
 
 LookupSources LookupSources::standard() {
   LookupSources sources;

@@ -17,11 +17,6 @@ bool flag(const Json& row, const char* key) {
   return found != row.end() && found->is_boolean() && found->get<bool>();
 }
 
-std::string display_of(const Json& row) {
-  auto found = row.find("display");
-  return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 // Drops rows too long to show, keeps one row per display and at most 10.
 std::vector<Json> shown_rows(const std::vector<Json>& rows) {
   std::vector<Json> kept;
@@ -99,7 +94,7 @@ void Inline::observe() {
   if (modern_view_) {
     if (modern_view_->present(*this, *target_, *caret)) {
       shown_ = true;
-      keys_->set_armed(Arming{capture->hwnd, monotonic(), token_, !rows_.empty()});
+      keys_->set_armed(arming_for(capture->hwnd, monotonic(), token_, !rows_.empty()));
     } else {
       shown_ = false;
       keys_->set_armed(std::nullopt);

@@ -96,10 +96,10 @@ class EndToEndTest : public ::testing::Test {
   void start() {
     text = std::make_shared<CountingText>(std::make_shared<desktop_win32::EngineTextAccess>());
     view = std::make_shared<CountingView>(*text);
-    Inline::Parts parts;
-    parts.uia = text;
+    Inline::Neighbours neighbours;
+    neighbours.uia = text;
     engine = std::make_unique<Inline>(
-        loop, [this] { return settings; }, status, std::move(parts));
+        loop, [this] { return settings; }, status, std::move(neighbours));
     engine->set_modern_view(view);
     engine->set_enabled(settings["enabled"].get<bool>());
   }

@@ -43,17 +43,17 @@ void EngineFixture::TearDown() {
 }
 
 void EngineFixture::build() {
-  inline_assist::Inline::Parts parts;
-  parts.uia = text;
-  parts.knowledge = knowledge;
-  parts.warm_up = [] {};
-  parts.lookup = [this](const std::string& query, const std::string&, const Json& copy) {
+  inline_assist::Inline::Neighbours neighbours;
+  neighbours.uia = text;
+  neighbours.knowledge = knowledge;
+  neighbours.warm_up = [] {};
+  neighbours.lookup = [this](const std::string& query, const std::string&, const Json& copy) {
     ++lookups;
     std::lock_guard lock(lookup_mutex);
     return lookup_rows(query, copy);
   };
   engine = std::make_unique<inline_assist::Inline>(
-      timers, [this] { return settings; }, status, std::move(parts));
+      timers, [this] { return settings; }, status, std::move(neighbours));
   engine->set_modern_view(view);
 }
 

@@ -65,11 +65,11 @@ TEST_F(HookAllocationTest, AcceptKeyHookAllocatesNothing) {
       call(keys, 256, vk);
       call(keys, 257, vk);
     }
-    keys.set_armed(Arming{window, monotonic(), 3, true});
+    keys.set_armed(arming_for(window, monotonic(), 3, true));
     call(keys, 256, win32::VK_DOWN);  // swallowed, posts "next"
     call(keys, 256, win32::VK_DOWN);  // its repeat
     call(keys, 257, win32::VK_DOWN);
-    keys.set_armed(Arming{window, monotonic(), 3, true});
+    keys.set_armed(arming_for(window, monotonic(), 3, true));
     call(keys, 256, win32::VK_RETURN);  // "accept" at the release
     call(keys, 257, win32::VK_RETURN);
     call(keys, 256, 65, OWN_INPUT);

@@ -94,13 +94,10 @@ TEST_F(InlineTickTest, NextAndPreviousMoveTheHighlight) {
   engine->set_enabled(true);
   tick_until_shown();
   auto send = [&](EventKind kind) {
-    KeyEvent event;
-    event.kind = kind;
-    event.token = engine->token();
     engine->keys().set_armed(Arming{window, monotonic(), engine->token(), true});
     // Straight into the queue the way the hook posts it.
     win32::KEYINFO info;
-    info.vk = kind == EventKind::next ? 40 : 38;
+    info.vk = kind == EventKind::next ? win32::VK_DOWN : win32::VK_UP;
     engine->keys().callback(0, 256, reinterpret_cast<win32::LPARAM>(&info));
     engine->keys().callback(0, 257, reinterpret_cast<win32::LPARAM>(&info));
     timers.fire();

@@ -196,7 +196,8 @@ TEST_F(KeysTest, TypedKeysAndModifiersPostChanged) {
     EXPECT_FALSE(down(*keys, vk));
     EXPECT_FALSE(up(*keys, vk));
   }
-  EXPECT_EQ(drain(*keys).size(), 4u);
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>(4, CHANGED));
+  EXPECT_FALSE(keys->armed().has_value());  // the first key-down disarmed
 }
 
 // The same decisions through the simulated keyboard and the hook's thread.
@@ -261,6 +262,38 @@ TEST_F(KeysTest, KeysTypedWhileTheUiThreadIsBusyAllArrive) {
   EXPECT_EQ(sim->text(field), text);
   EXPECT_EQ(sim->hook_count(), 1u);
   EXPECT_EQ(keys->dropped_events(), 0u);
+}
+
+TEST_F(KeysTest, TheArmingHoldsOnlyForTheFieldAndProcessItWasMadeFor) {
+  keys->set_armed(arming_for(window, monotonic(), 5, true));
+  ASSERT_EQ(keys->armed()->focus, field);
+  EXPECT_TRUE(down(*keys, DOWN));
+  up(*keys, DOWN);
+  // Another field of the same window took the focus: the keys are its own.
+  keys->set_armed(arming_for(window, monotonic(), 6, true));
+  sim->focus(sim->add_edit(window, u""));
+  EXPECT_FALSE(down(*keys, DOWN));
+  keys->set_armed(arming_for(window, monotonic(), 7, true));
+  EXPECT_TRUE(down(*keys, DOWN));  // armed again for the new field
+  EXPECT_EQ(drain(*keys),
+            (std::vector<KeyEvent>{event(EventKind::next, 5), CHANGED, event(EventKind::next, 7)}));
+}
+
+// A key-up the hook never saw must not leave the key swallowed for good: a
+// "repeat" long after the last one is a new press.
+TEST_F(KeysTest, ABlockedKeyWhoseReleaseWasMissedIsFreedAgain) {
+  auto at = [&](win32::UINT message, int vk, win32::DWORD time) {
+    win32::KEYINFO info;
+    info.vk = static_cast<win32::DWORD>(vk);
+    info.time = time;
+    return keys->callback(0, message, reinterpret_cast<win32::LPARAM>(&info)) == 1;
+  };
+  arm(4);
+  EXPECT_TRUE(at(256, DOWN, 10000));   // swallowed, "next"
+  EXPECT_TRUE(at(256, DOWN, 10030));   // a repeat
+  EXPECT_TRUE(at(256, DOWN, 11500));   // repeats keep it blocked
+  EXPECT_FALSE(at(256, DOWN, 13100));  // its release went missing: a new press
+  EXPECT_EQ(drain(*keys), (std::vector<KeyEvent>{event(EventKind::next, 4), CHANGED}));
 }
 
 TEST_F(KeysTest, CloseEndsTheHookWithinTwoSeconds) {

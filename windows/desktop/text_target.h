@@ -13,6 +13,7 @@
 
 #include "foundation/json.h"
 #include "windows/desktop/capture_target.h"
+#include "windows/desktop/com_apartment.h"
 #include "windows/desktop/geometry.h"
 #include "windows/win32/types.h"
 #include "windows/win32/uia.h"
@@ -30,7 +31,9 @@ std::string process_name(win32::DWORD pid);
 
 class TextTarget {
  public:
-  // Fails with the error of the step that failed (an OsError or a COM error).
+  // Initialises COM on the calling thread (the one every later call must
+  // come from). Fails with the error of the step that failed (an OsError or
+  // a COM error).
   TextTarget();
 
   // Origin of the client definitions (see load_uia_api).
@@ -63,6 +66,7 @@ class TextTarget {
   void check_classic_edit(const CaptureTarget& target, const ClassicEditForm& form);
   void check_text_pattern(const CaptureTarget& target, const TextPatternForm& form);
 
+  ComApartment com_;  // first in, last out: every UI Automation object goes before it
   std::string api_;
   std::shared_ptr<win32::IUIAutomation> automation_;
   Json diagnostic_ = Json::object();

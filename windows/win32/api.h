@@ -156,13 +156,20 @@ class Api {
   virtual BOOL Shell_NotifyIconW(DWORD message, ICON* data) = 0;
   virtual HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) = 0;
 
+  // --- COM ---------------------------------------------------------------------------
+  // Per thread: S_OK the first time, S_FALSE again (each needs CoUninitialize),
+  // RPC_E_CHANGED_MODE when the thread chose the other apartment.
+  virtual HRESULT CoInitializeEx(void* reserved, DWORD flags) = 0;
+  virtual void CoUninitialize() = 0;
+
   // --- UI Automation ---------------------------------------------------------------
   // Binds the client definitions from the type library at path (the full
   // path of UIAutomationCore.dll in the system directory) and returns where
   // the definitions live: a path whose last component is "<memory>" when they
   // were generated in memory. Throws ComError when binding fails.
   virtual std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) = 0;
-  // A new CUIAutomation object through IUIAutomation. Throws ComError.
+  // A new CUIAutomation object through IUIAutomation. Throws ComError
+  // (CO_E_NOTINITIALIZED when the calling thread has not initialised COM).
   virtual std::shared_ptr<IUIAutomation> CreateUIAutomation() = 0;
 };
 

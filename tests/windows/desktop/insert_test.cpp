@@ -168,6 +168,24 @@ TEST_F(InsertTest, TextPatternFieldIsTypedIntoWithOwnInput) {
   }
 }
 
+// A field drawn by its host has an element but no window of its own.
+TEST_F(InsertTest, AWindowlessTextPatternFieldIsReadAndWritten) {
+  win32::FieldOptions options;
+  options.text_pattern = true;
+  options.value_pattern = false;
+  options.class_name = u"Chrome_RenderWidgetHostHWND";
+  options.control_type = win32::UIA_DocumentControlTypeId;
+  options.windowless = true;
+  const win32::HWND field = sim().add_field(window(), options);
+  sim().focus(field);
+  sim().type(u"타이");
+  const CaptureTarget captured = target.capture(window(), true);
+  EXPECT_EQ(captured.element->CurrentNativeWindowHandle(), nullptr);
+  ASSERT_EQ(captured.text, "타이");
+  target.insert(captured, "타이레놀");
+  EXPECT_EQ(field_text(field), "타이레놀");
+}
+
 TEST_F(InsertTest, TextPatternEmptyQueryTypesAtTheCaret) {
   const win32::HWND field = sim().add_text_field(window(), u"hello ");
   sim().focus(field);

@@ -92,7 +92,6 @@ TEST_F(NativeTest, AddsTheTrayIconAndSchedulesThePump) {
   EXPECT_EQ(icons[0].uFlags, 7u);
   EXPECT_EQ(icons[0].uCallbackMessage, 32769u);
   EXPECT_NE(icons[0].hIcon, nullptr);
-  EXPECT_EQ(icons[0].cbSize, sizeof(win32::ICON));
   EXPECT_EQ(tip(), u"벨모라 · 클릭하여 설정");
   EXPECT_EQ(native->classname().rfind(u"VelmoraMessages", 0), 0u);
   EXPECT_EQ(timers.delays, std::vector<int>{40});

@@ -114,5 +114,23 @@ TEST_F(FacadeTest, PopupShownWithoutActivationKeepsTheForeground) {
   api.DestroyWindow(popup);
 }
 
+TEST_F(FacadeTest, TheForegroundLockRefusesAProcessBehind) {
+  HWND other = program_window();
+  sim.activate(other);
+  HWND own = sim.add_window(sim.add_program(u"C:\\Velmora\\velmora.exe", api.GetCurrentProcessId()),
+                            u"Own", RECT{0, 0, 100, 100});
+  sim.activate(other);
+  EXPECT_EQ(api.SetForegroundWindow(own), 0);
+  EXPECT_EQ(api.GetForegroundWindow(), other);
+  // Attached to the foreground thread, the call may move it.
+  DWORD front = api.GetWindowThreadProcessId(other, nullptr);
+  ASSERT_NE(api.AttachThreadInput(api.GetCurrentThreadId(), front, 1), 0);
+  EXPECT_NE(api.SetForegroundWindow(own), 0);
+  api.AttachThreadInput(api.GetCurrentThreadId(), front, 0);
+  EXPECT_EQ(api.GetForegroundWindow(), own);
+  // Once in front, this process may hand the foreground on.
+  EXPECT_NE(api.SetForegroundWindow(other), 0);
+}
+
 }  // namespace
 }  // namespace velmora::testing

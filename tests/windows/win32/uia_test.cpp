@@ -1,5 +1,7 @@
 // UI Automation over simulated fields: the focused element, its properties
 // and patterns, and text ranges.
+#include <thread>
+
 #include "tests/windows/win32/sim_fixture.h"
 
 namespace velmora::testing {
@@ -9,7 +11,12 @@ using namespace win32;
 
 class UiaTest : public SimTest {
  protected:
-  UiaTest() : automation(api.CreateUIAutomation()) {}
+  UiaTest()
+      : com(api.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)),
+        automation(api.CreateUIAutomation()) {}
+  ~UiaTest() override { api.CoUninitialize(); }
+
+  HRESULT com;
 
   std::shared_ptr<IUIAutomationTextPattern> text_pattern(const ElementPtr& element) {
     return std::dynamic_pointer_cast<IUIAutomationTextPattern>(
@@ -161,6 +168,23 @@ TEST_F(UiaTest, ClientCreationAndTypeLibrary) {
   EXPECT_THROW(api.BindUIAutomationTypeLibrary(u"UIAutomationCore.dll"), ComError);
   sim.set_uia_available(false);
   EXPECT_THROW(api.CreateUIAutomation(), ComError);
+}
+
+TEST_F(UiaTest, UiAutomationNeedsComOnTheCallingThread) {
+  EXPECT_EQ(com, S_OK);
+  std::thread([&] {
+    try {
+      api.CreateUIAutomation();
+      ADD_FAILURE() << "created without COM";
+    } catch (const ComError& error) {
+      EXPECT_EQ(error.hresult(), CO_E_NOTINITIALIZED);
+    }
+    EXPECT_THROW(automation->GetFocusedElement(), ComError);  // nor used
+    EXPECT_EQ(api.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    EXPECT_EQ(api.CoInitializeEx(nullptr, 0), RPC_E_CHANGED_MODE);
+    EXPECT_NE(api.CreateUIAutomation(), nullptr);
+    api.CoUninitialize();
+  }).join();
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct FieldOptions {
   // the field is writable; a read-only field always reports true.
   AttributeValue read_only_attribute{AttributeValue::Type::boolean, false};
   bool input_context = true;  // has an input-method context
+  // Drawn by its host window rather than a window of its own (a browser's
+  // or a modern toolkit's field): its element reports no native handle.
+  bool windowless = false;
   // Screen rectangle; by default a box inside the parent's client area.
   std::optional<RECT> rect;
 };

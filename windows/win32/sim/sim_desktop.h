@@ -113,6 +113,8 @@ class SimDesktop final : public Api, public SimControl {
   HWND ImmGetDefaultIMEWnd(HWND hwnd) override;
   BOOL Shell_NotifyIconW(DWORD message, ICON* data) override;
   HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) override;
+  HRESULT CoInitializeEx(void* reserved, DWORD flags) override;
+  void CoUninitialize() override;
   std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) override;
   std::shared_ptr<IUIAutomation> CreateUIAutomation() override;
 

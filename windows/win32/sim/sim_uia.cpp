@@ -19,6 +19,12 @@ constexpr HRESULT TYPE_E_CANTLOADLIBRARY = static_cast<HRESULT>(0x80029C4A);
 constexpr int UIA_WindowControlTypeId = 50032;
 constexpr int UIA_PaneControlTypeId = 50033;
 
+// UI Automation is a COM client: the calling thread must have initialised COM.
+void require_com(sim::State& state) {
+  if (state.com_threads.count(sim::current_thread()) == 0)
+    throw ComError(CO_E_NOTINITIALIZED, "CoInitialize has not been called.");
+}
+
 [[noreturn]] void gone() {
   throw ComError(UIA_E_ELEMENTNOTAVAILABLE, "Element not available");
 }
@@ -311,8 +317,9 @@ class SimElement final : public IUIAutomationElement {
   }
   HWND CurrentNativeWindowHandle() override {
     std::lock_guard lock(state_->mutex);
-    if (hwnd_ != nullptr) live(*state_, hwnd_);
-    return hwnd_;
+    if (hwnd_ == nullptr) return nullptr;
+    sim::Window& w = live(*state_, hwnd_);
+    return w.field && w.field->options.windowless ? nullptr : hwnd_;
   }
   std::shared_ptr<IUIAutomationPattern> GetCurrentPattern(int pattern) override {
     std::lock_guard lock(state_->mutex);
@@ -343,6 +350,7 @@ class SimAutomation final : public IUIAutomation {
   explicit SimAutomation(StatePtr state) : state_(std::move(state)) {}
   ElementPtr GetFocusedElement() override {
     std::lock_guard lock(state_->mutex);
+    require_com(*state_);
     HWND focus = state_->focused_window();
     return std::make_shared<SimElement>(state_, focus != nullptr ? focus : state_->foreground);
   }
@@ -358,6 +366,26 @@ class SimAutomation final : public IUIAutomation {
 
 }  // namespace
 
+HRESULT SimDesktop::CoInitializeEx(void*, DWORD flags) {
+  std::lock_guard lock(state_->mutex);
+  state_->enter("CoInitializeEx");
+  auto found = state_->com_threads.find(sim::current_thread());
+  if (found == state_->com_threads.end()) {
+    state_->com_threads[sim::current_thread()] = {flags, 1};
+    return S_OK;
+  }
+  if (found->second.first != flags) return RPC_E_CHANGED_MODE;
+  ++found->second.second;
+  return S_FALSE;
+}
+
+void SimDesktop::CoUninitialize() {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->com_threads.find(sim::current_thread());
+  if (found != state_->com_threads.end() && --found->second.second == 0)
+    state_->com_threads.erase(found);
+}
+
 std::u16string SimDesktop::BindUIAutomationTypeLibrary(LPCWSTR path) {
   std::lock_guard lock(state_->mutex);
   state_->enter("BindUIAutomationTypeLibrary");
@@ -370,6 +398,7 @@ std::u16string SimDesktop::BindUIAutomationTypeLibrary(LPCWSTR path) {
 std::shared_ptr<IUIAutomation> SimDesktop::CreateUIAutomation() {
   std::lock_guard lock(state_->mutex);
   state_->enter("CreateUIAutomation");
+  require_com(*state_);
   if (!state_->uia_available) throw ComError(REGDB_E_CLASSNOTREG, "Class not registered");
   return std::make_shared<SimAutomation>(state_);
 }

@@ -35,6 +35,14 @@ BOOL SimDesktop::SetForegroundWindow(HWND hwnd) {
   if (auto error = state_->enter("SetForegroundWindow")) return failed<BOOL>(*error);
   HWND top = state_->top_level(hwnd);
   if (top == nullptr) return failed<BOOL>(ERROR_INVALID_WINDOW_HANDLE);
+  // The foreground lock: only the process in front (or one whose thread is
+  // attached to the foreground thread) may move the foreground; Windows
+  // flashes the taskbar button instead and answers 0.
+  const sim::Window* front = state_->window(state_->foreground);
+  const auto own = static_cast<DWORD>(::getpid());
+  if (front != nullptr && front->pid != own &&
+      state_->attached.count({sim::current_thread(), front->thread}) == 0)
+    return 0;
   state_->foreground = top;
   auto& z = state_->z_order;
   z.erase(std::remove(z.begin(), z.end(), top), z.end());
