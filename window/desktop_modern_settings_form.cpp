@@ -106,7 +106,8 @@ Json SettingsPage::value() const {
   record["app_list"] = Json::array();
   record["field_scope"] = "all";
   record["field_list"] = Json::array();
-  for (const auto& [key, item] : input_policy::normalize_options(record).items())
+  const Json options = input_policy::normalize_options(record);
+  for (const auto& [key, item] : options.items())
     record[key] = item;
   return record;
 }
