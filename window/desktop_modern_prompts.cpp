@@ -13,11 +13,12 @@ Hook& hook() {
   return installed;
 }
 
-bool ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton fallback) {
+QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                const QString& text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton fallback) {
   QMessageBox box(icon, title, text, buttons, parent);
   box.setDefaultButton(fallback);
-  return box.exec() == QMessageBox::Yes;
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 }  // namespace
@@ -29,7 +30,21 @@ Hook set_hook(Hook replacement) {
 bool question(QWidget* parent, const QString& title, const QString& text) {
   if (hook()) return hook()({Kind::question, title, text, {}}).toBool();
   return ask(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-             QMessageBox::No);
+             QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool ok_cancel(QWidget* parent, const QString& title, const QString& text) {
+  if (hook()) return hook()({Kind::ok_cancel, title, text, {}}).toBool();
+  return ask(parent, QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+             QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void critical(QWidget* parent, const QString& title, const QString& text) {
+  if (hook()) {
+    hook()({Kind::critical, title, text, {}});
+    return;
+  }
+  ask(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void information(QWidget* parent, const QString& title, const QString& text) {

@@ -10,7 +10,16 @@
 
 namespace velmora::desktop_modern::prompts {
 
-enum class Kind { question, information, warning, save_file, open_file, open_url };
+enum class Kind {
+  question,
+  ok_cancel,
+  information,
+  warning,
+  critical,
+  save_file,
+  open_file,
+  open_url
+};
 
 struct Prompt {
   Kind kind;
@@ -19,7 +28,7 @@ struct Prompt {
   QString filter;
 };
 
-// Answers: question -> bool (true for Yes); file choosers -> QString (empty
+// Answers: question and ok_cancel -> bool (true for Yes); file choosers -> QString (empty
 // for cancelled); open_url -> bool; the others ignore the answer.
 using Hook = std::function<QVariant(const Prompt&)>;
 // Installs the hook (an empty one restores the real dialogs); returns the previous one.
@@ -27,7 +36,10 @@ Hook set_hook(Hook hook);
 
 // A Yes/No question with No as the default; true only for Yes.
 bool question(QWidget* parent, const QString& title, const QString& text);
+// OK and Cancel with Cancel as the default; true only for OK.
+bool ok_cancel(QWidget* parent, const QString& title, const QString& text);
 void information(QWidget* parent, const QString& title, const QString& text);
+void critical(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
 // The chosen path, empty when cancelled.
 QString save_file(QWidget* parent, const QString& caption, const QString& suggested,

@@ -65,6 +65,11 @@ class WindowServices {
   virtual void refresh_status() = 0;
   virtual void apply_font() = 0;
   virtual void sync_role() = 0;
+  // The mode toast with role, on/off state and that role's hotkey.
+  virtual void show_mode_notice() = 0;
+  // The window's part of shutting down: timers stopped, job pool shut down
+  // without waiting, mode notice hidden and scheduled for deletion.
+  virtual void shut_down() = 0;
 };
 
 }  // namespace velmora::desktop_modern

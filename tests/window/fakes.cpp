@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
+#include "window/desktop_modern_controller.h"
 
 namespace velmora::testing {
 
@@ -34,11 +35,12 @@ void FakeController::persist(const Json& settings, bool) {
   ++writes;
 }
 
-FakeWindow::FakeWindow(FakeController& controller, std::filesystem::path preferences_path)
+FakeWindow::FakeWindow(desktop_modern::AppController& controller,
+                       std::filesystem::path preferences_path)
     : controller_(controller),
       preferences_(preferences_path.empty() ? pharmacy_workflow::PREFERENCES()
                                             : std::move(preferences_path)) {
-  controller_.set_window(this);
+  attach(this);
   auto* column = new QVBoxLayout(this);
   settings_ = new desktop_modern::SettingsPage(*this);
   phrases_ = new desktop_modern::PhrasesPage(*this);
@@ -47,7 +49,13 @@ FakeWindow::FakeWindow(FakeController& controller, std::filesystem::path prefere
 }
 
 FakeWindow::~FakeWindow() {
-  controller_.set_window(nullptr);
+  attach(nullptr);
+}
+
+void FakeWindow::attach(desktop_modern::WindowServices* window) {
+  if (auto* fake = dynamic_cast<FakeController*>(&controller_)) fake->set_window(window);
+  if (auto* real = dynamic_cast<desktop_modern::Controller*>(&controller_))
+    real->set_window(window);
 }
 
 void FakeWindow::set_preferences(pharmacy_workflow::Preferences value) {
@@ -72,6 +80,11 @@ bool FakeWindow::confirm(const QString& title, const QString& text) {
 void FakeWindow::copy_text(const QString& text) {
   copied << text;
   messages << "복사했습니다. 필요한 곳에 붙여 넣으세요.";
+}
+
+void FakeWindow::shut_down() {
+  ++shut_downs;
+  if (fail_shut_down) throw RuntimeError("the window's timers would not stop");
 }
 
 bool FakeWindow::has_unsaved_work() {

@@ -55,7 +55,9 @@ class FakeController : public desktop_modern::AppController {
 class FakeWindow : public QWidget, public desktop_modern::WindowServices {
  public:
   // Builds the settings page, then the phrases page, as the main window does.
-  explicit FakeWindow(FakeController& controller, std::filesystem::path preferences_path = {});
+  // controller: a FakeController or the real Controller.
+  explicit FakeWindow(desktop_modern::AppController& controller,
+                      std::filesystem::path preferences_path = {});
   ~FakeWindow() override;
 
   QWidget& widget() override { return *this; }
@@ -71,6 +73,8 @@ class FakeWindow : public QWidget, public desktop_modern::WindowServices {
   void refresh_status() override { ++status_refreshes; }
   void apply_font() override { ++font_applied; }
   void sync_role() override { ++roles_synced; }
+  void show_mode_notice() override { ++notices; }
+  void shut_down() override;
 
   QStringList messages;
   QStringList copied;
@@ -80,9 +84,15 @@ class FakeWindow : public QWidget, public desktop_modern::WindowServices {
   int status_refreshes = 0;
   int font_applied = 0;
   int roles_synced = 0;
+  int notices = 0;
+  int shut_downs = 0;
+  // Makes shut_down fail, as a broken window part would.
+  bool fail_shut_down = false;
 
  private:
-  FakeController& controller_;
+  void attach(desktop_modern::WindowServices* window);
+
+  desktop_modern::AppController& controller_;
   pharmacy_workflow::Preferences preferences_;
   desktop_modern::SettingsPage* settings_ = nullptr;
   desktop_modern::PhrasesPage* phrases_ = nullptr;
