@@ -10,6 +10,7 @@
 #include "foundation/product_edition.h"
 #include "foundation/settings/desktop_settings.h"
 #include "qt/desktop_modern_style.h"
+#include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
 #include "window/desktop_modern_phrases_page.h"
@@ -91,8 +92,9 @@ QWidget* SettingsPage::build_source_card() {
         if (PhrasesPage* phrases = window.phrases_page()) phrases->excel_terms();
       },
       "excelImport"));
-  connect(source_group, &QButtonGroup::buttonToggled, this,
-          [this](QAbstractButton*, bool) { refresh_source_hint(); });
+  connect(source_group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool) {
+    guarded("the word source", [&] { refresh_source_hint(); });
+  });
   return frame;
 }
 
