@@ -59,8 +59,9 @@ void Rows::paint(QPainter* painter, const QStyleOptionViewItem& option,
   font.setBold(false);
   painter->setFont(font);
   painter->setPen(QColor("#526171"));
-  const QString subtitle = painter->fontMetrics().elidedText(data.value("subtitle").toString(),
-                                                             Qt::ElideRight, area.width());
+  // One line: a subtitle's line breaks become spaces before it is cut.
+  const QString subtitle = painter->fontMetrics().elidedText(
+      data.value("subtitle").toString().simplified(), Qt::ElideRight, area.width());
   painter->drawText(
       QRect(area.left(), area.top() + scaled(34, scale), area.width(), scaled(26, scale)),
       Qt::AlignLeft | Qt::AlignVCenter, subtitle);

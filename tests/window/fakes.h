@@ -1,0 +1,118 @@
+#pragma once
+// A controller and a main window small enough to read: the controller keeps
+// the record, writes it to a real file and counts what the pages ask of it;
+// the window hosts the two pages and records its message line.
+#include <QStringList>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "window/desktop_modern_phrases_page.h"
+#include "window/desktop_modern_prompts.h"
+#include "window/desktop_modern_services.h"
+#include "window/desktop_modern_settings_page.h"
+
+namespace velmora::testing {
+
+class FakeController : public desktop_modern::AppController {
+ public:
+  FakeController(Json settings, std::filesystem::path path);
+
+  const Json& settings() const override { return settings_; }
+  void adopt_settings(Json settings) override { settings_ = std::move(settings); }
+  bool testing() const override { return true; }
+  std::filesystem::path settings_path() const override { return path_; }
+  bool settings_load_failed() const override { return load_failed; }
+  void set_settings_load_failed(bool failed) override { load_failed = failed; }
+  void ensure_settings_writable() const override;
+  void bind_settings(const Json& settings) override;
+  void persist(const Json& settings, bool refresh_inline = true) override;
+  void begin_shortcut_capture() override { ++begun; }
+  void end_shortcut_capture() override { ++ended; }
+  void disable_autocomplete() override { autocomplete_disabled = true; }
+  desktop_modern::WindowServices* window() override { return window_; }
+  void set_window(desktop_modern::WindowServices* window) { window_ = window; }
+
+  bool load_failed = false;
+  // The pharmacist keys of every bind_settings call, in order.
+  std::vector<std::string> bound;
+  // A pharmacist key that "another program" holds.
+  std::string taken_key;
+  int begun = 0;
+  int ended = 0;
+  int writes = 0;
+  bool autocomplete_disabled = false;
+
+ private:
+  Json settings_;
+  std::filesystem::path path_;
+  desktop_modern::WindowServices* window_ = nullptr;
+};
+
+class FakeWindow : public QWidget, public desktop_modern::WindowServices {
+ public:
+  // Builds the settings page, then the phrases page, as the main window does.
+  // controller: a FakeController or the real Controller.
+  explicit FakeWindow(desktop_modern::AppController& controller,
+                      std::filesystem::path preferences_path = {});
+  ~FakeWindow() override;
+
+  QWidget& widget() override { return *this; }
+  desktop_modern::AppController& controller() override { return controller_; }
+  desktop_modern::SettingsPage* settings_page() override { return settings_; }
+  desktop_modern::PhrasesPage* phrases_page() override { return phrases_; }
+  pharmacy_workflow::Preferences& preferences() override { return preferences_; }
+  void set_preferences(pharmacy_workflow::Preferences value) override;
+  void feedback(const QString& text, bool persistent = false) override;
+  bool confirm(const QString& title, const QString& text) override;
+  void copy_text(const QString& text) override;
+  bool has_unsaved_work() override;
+  void refresh_status() override { ++status_refreshes; }
+  void apply_font() override { ++font_applied; }
+  void sync_role() override { ++roles_synced; }
+  void show_mode_notice() override { ++notices; }
+  void shut_down() override;
+
+  QStringList messages;
+  QStringList copied;
+  // Answers of confirm, oldest first; a question without one fails the test.
+  std::vector<bool> answers;
+  QStringList questions;
+  int status_refreshes = 0;
+  int font_applied = 0;
+  int roles_synced = 0;
+  int notices = 0;
+  int shut_downs = 0;
+  // Makes shut_down fail, as a broken window part would.
+  bool fail_shut_down = false;
+
+ private:
+  void attach(desktop_modern::WindowServices* window);
+
+  desktop_modern::AppController& controller_;
+  pharmacy_workflow::Preferences preferences_;
+  desktop_modern::SettingsPage* settings_ = nullptr;
+  desktop_modern::PhrasesPage* phrases_ = nullptr;
+};
+
+// Answers every prompt through the seam while it lives: the queued answers
+// in order; a prompt without an answer fails the test and answers "no".
+class ScriptedPrompts {
+ public:
+  ScriptedPrompts();
+  ~ScriptedPrompts();
+  void answer(QVariant value) { answers_.push_back(std::move(value)); }
+  std::vector<desktop_modern::prompts::Prompt> asked;
+
+ private:
+  std::vector<QVariant> answers_;
+  desktop_modern::prompts::Hook previous_;
+};
+
+// The first-run record of this edition, as read_settings gives it.
+Json fresh_settings();
+
+}  // namespace velmora::testing

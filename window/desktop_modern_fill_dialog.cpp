@@ -1,0 +1,52 @@
+#include "window/desktop_modern_fill_dialog.h"
+
+#include "foundation/errors.h"
+#include "phrases/personal_phrases.h"
+#include "qt/kit/desktop_modern_kit.h"
+#include "qt/kit/desktop_modern_layout.h"
+
+namespace velmora::desktop_modern {
+
+FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std::string>& names,
+                       std::function<void(const QString&)> copy)
+    : QDialog(window), text_(std::move(text)), copy_(std::move(copy)) {
+  setWindowTitle("문장 빈칸 채우기");
+  fit_dialog(this, window, 600, 450);
+  QBoxLayout* layout = box(this, 24);
+  layout->addWidget(label("빈칸을 채우고 복사하세요", "sectionTitle"));
+  auto* content = new QWidget;
+  QBoxLayout* column = box(content, 0, 12);
+  for (const std::string& name : names) {
+    column->addWidget(label(QString::fromStdString(name)));
+    auto* field = new QLineEdit;
+    field->setMaxLength(1000);
+    column->addWidget(field);
+    fields.emplace_back(name, field);
+  }
+  layout->addWidget(scrolled(content), 1);
+  error = label({}, "muted", true);
+  layout->addWidget(error);
+  QBoxLayout* row = box(nullptr, 0, 12, true);
+  row->addStretch();
+  row->addWidget(button("취소", [this] { reject(); }));
+  row->addWidget(button(
+      "완성 문장 복사", [this] { copy_filled(); }, "primary", "copy"));
+  layout->addLayout(row);
+}
+
+void FillDialog::copy_filled() {
+  Json values = Json::object();
+  for (const auto& [name, field] : fields)
+    values[name] = field->text().toStdString();
+  std::string filled;
+  try {
+    filled = personal_phrases::fill(text_, values);
+  } catch (const ValueError& refusal) {
+    error->setText(QString::fromUtf8(refusal.what()));
+    return;
+  }
+  copy_(QString::fromStdString(filled));
+  accept();
+}
+
+}  // namespace velmora::desktop_modern

@@ -1,0 +1,75 @@
+#pragma once
+// What the pages and the shortcut recorder ask of the controller and of the
+// main window. The controller and the window implement these; tests give
+// small stand-ins, so every page is tested without the Windows layer.
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+
+#include "foundation/json.h"
+#include "pharmacy/pharmacy_workflow_preferences.h"
+
+namespace velmora::desktop_modern {
+
+class SettingsPage;
+class PhrasesPage;
+class WindowServices;
+
+class AppController {
+ public:
+  virtual ~AppController() = default;
+
+  // The settings record in use; replaced whole by persist and restore.
+  virtual const Json& settings() const = 0;
+  // Stores a record that was written elsewhere (the backup restore).
+  virtual void adopt_settings(Json settings) = 0;
+  virtual bool testing() const = 0;
+  // The settings file; its folder receives a restored backup.
+  virtual std::filesystem::path settings_path() const = 0;
+  virtual bool settings_load_failed() const = 0;
+  virtual void set_settings_load_failed(bool failed) = 0;
+  // ValueError with the refusal sentence after a failed settings load.
+  virtual void ensure_settings_writable() const = 0;
+  // Binds the record's mode hotkeys; ValueError when a key is refused.
+  virtual void bind_settings(const Json& settings) = 0;
+  // Writes and adopts the record (refusal, write, engine, tray tooltip).
+  virtual void persist(const Json& settings, bool refresh_inline = true) = 0;
+  // The shortcut-capture mode: hotkeys suspended, autocomplete off.
+  virtual void begin_shortcut_capture() = 0;
+  virtual void end_shortcut_capture() = 0;
+  // Switches the engine off (after a restore).
+  virtual void disable_autocomplete() = 0;
+  // The main window, or nullptr before it exists.
+  virtual WindowServices* window() = 0;
+};
+
+class WindowServices {
+ public:
+  virtual ~WindowServices() = default;
+
+  virtual QWidget& widget() = 0;
+  virtual AppController& controller() = 0;
+  // The pages, or nullptr while the page table is still making them.
+  virtual SettingsPage* settings_page() = 0;
+  virtual PhrasesPage* phrases_page() = 0;
+  virtual pharmacy_workflow::Preferences& preferences() = 0;
+  virtual void set_preferences(pharmacy_workflow::Preferences preferences) = 0;
+
+  // The message line (hidden after 6500 ms unless persistent).
+  virtual void feedback(const QString& text, bool persistent = false) = 0;
+  // A Yes/No question whose default is No; true for Yes.
+  virtual bool confirm(const QString& title, const QString& text) = 0;
+  // Clipboard, then "복사했습니다. 필요한 곳에 붙여 넣으세요.".
+  virtual void copy_text(const QString& text) = 0;
+  virtual bool has_unsaved_work() = 0;
+  virtual void refresh_status() = 0;
+  virtual void apply_font() = 0;
+  virtual void sync_role() = 0;
+  // The mode toast with role, on/off state and that role's hotkey.
+  virtual void show_mode_notice() = 0;
+  // The window's part of shutting down: timers stopped, job pool shut down
+  // without waiting, mode notice hidden and scheduled for deletion.
+  virtual void shut_down() = 0;
+};
+
+}  // namespace velmora::desktop_modern

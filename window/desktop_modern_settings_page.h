@@ -1,0 +1,75 @@
+#pragma once
+// The settings page: the form for the autocomplete settings (word source,
+// popup size and font step, each shown role's language and hotkey, accept
+// mode) on two tabs, with save and revert in its header. It edits a copy of
+// the saved record and saves through the controller, hotkeys bound first.
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/json.h"
+#include "qt/kit/desktop_modern_page.h"
+#include "window/desktop_modern_services.h"
+#include "window/desktop_modern_settings_combo.h"
+
+namespace velmora::desktop_modern {
+
+class SettingsPage : public Page {
+ public:
+  explicit SettingsPage(WindowServices& window);
+
+  // The control of a settings key (SettingsCombo or ShortcutEditor), or nullptr.
+  QWidget* control(std::string_view key) const;
+  SettingsCombo* combo(std::string_view key) const;
+
+  // The form record: autocomplete_source, one entry per control, excluded "".
+  Json raw() const;
+  bool dirty() const { return raw() != clean; }
+  void refresh_source_hint();
+  void sync_custom_size();
+  void reset();
+  // The complete record the form describes; ValueError with the sentence
+  // when it cannot be saved.
+  Json value() const;
+  // Binds, writes and adopts; false when an error was shown in `message`.
+  bool save();
+  // Keys the popup just saved: their controls show the saved values and stop
+  // counting as edits; other edits stay.
+  void sync_saved_options(const Json& changes);
+
+  // Personal backup, reported in the window's message line.
+  void export_backup();
+  void import_backup();
+
+  WindowServices& window;
+  Json baseline;
+  std::vector<std::pair<std::string, QWidget*>> controls;
+  QBoxLayout* columns;
+  QButtonGroup* source_group;
+  std::vector<std::pair<std::string, QRadioButton*>> source_buttons;
+  QLabel* source_hint;
+  QTabWidget* tabs;
+  QLabel* message;
+  QPushButton* save_button;
+  QPushButton* reset_button;
+  Json clean;
+
+ private:
+  QWidget* build_source_card();
+  QWidget* build_popup_card();
+  void build_input_cards();
+  QWidget* build_accept_card();
+  void build_tabs(QWidget* source, QWidget* popup, QWidget* accept);
+  void build_header();
+  void restore_backup(const QString& path);
+};
+
+// The popup-size list's item for a size set with the mouse.
+inline constexpr const char* CUSTOM_SIZE_LABEL = "마우스로 조절한 크기";
+
+}  // namespace velmora::desktop_modern
