@@ -34,8 +34,11 @@ if ! kill -0 "$xvfb_pid" 2>/dev/null; then
 fi
 echo "No display found: started a virtual display (Xvfb :${number}, process ${xvfb_pid})."
 
+# A development run: the program writes its start-up report and picture.
 log="$PWD/build/release/velmora-run.log"
-DISPLAY=":${number}" nohup "$program" "$@" >"$log" 2>&1 </dev/null &
+report="$PWD/build/development-check"
+rm -f "$report/startup.json" "$report/developer-startup.png"
+DISPLAY=":${number}" VELMORA_DEV=1 nohup "$program" --startup-report "$@" >"$log" 2>&1 </dev/null &
 program_pid=$!
 sleep 3
 if ! kill -0 "$program_pid" 2>/dev/null; then
@@ -47,4 +50,9 @@ if ! kill -0 "$program_pid" 2>/dev/null; then
   exit "$status"
 fi
 echo "Velmora runs as process ${program_pid} on display :${number}; its messages go to ${log}."
+if [ -e "$report/developer-startup.png" ]; then
+  echo "Start-up report: $report/startup.json; its picture: $report/developer-startup.png"
+else
+  echo "No start-up report in $report (this build's desktop writes none)."
+fi
 echo "To stop it and the virtual display:  kill ${program_pid} ${xvfb_pid}"

@@ -127,9 +127,9 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
-SharedRuntime::SharedRuntime(const ProgramCopy& program) {
+SharedRuntime::SharedRuntime(const fs::path& runtime) {
   if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
-  ::setenv("XDG_RUNTIME_DIR", program.runtime().c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 SharedRuntime::~SharedRuntime() {

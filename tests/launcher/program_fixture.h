@@ -59,7 +59,8 @@ bool eventually(const std::function<bool()>& condition,
 // test sees the started program's mutexes through the facade.
 class SharedRuntime {
  public:
-  explicit SharedRuntime(const ProgramCopy& program);
+  explicit SharedRuntime(const ProgramCopy& program) : SharedRuntime(program.runtime()) {}
+  explicit SharedRuntime(const std::filesystem::path& runtime);
   ~SharedRuntime();
 
  private:

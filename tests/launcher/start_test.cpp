@@ -31,6 +31,12 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The desktop is up once its platform plug-in is loaded: the Qt application
+// exists, after the single-instance mutex was taken.
+bool desktop_up(const Process& process) {
+  return eventually([&] { return contains(process.maps(), "platforms/libqoffscreen.so"); });
+}
+
 class StartTest : public ::testing::Test {
  protected:
   testing::ProgramCopy program_;
@@ -39,8 +45,8 @@ class StartTest : public ::testing::Test {
 
 TEST_F(StartTest, SecondStartShowsTheNoticeAndLeavesTheFirstRunning) {
   Process first(program_, {});
-  ASSERT_TRUE(eventually([&] { return mutex_exists(desktop_app::INSTANCE_MUTEX); }))
-      << first.error_output();
+  ASSERT_TRUE(desktop_up(first)) << first.error_output();
+  EXPECT_TRUE(mutex_exists(desktop_app::INSTANCE_MUTEX));
   Process second(program_, {"--resident"});
   EXPECT_EQ(second.wait(), 0);
   EXPECT_TRUE(contains(second.error_output(), RUNNING)) << second.error_output();
@@ -49,8 +55,8 @@ TEST_F(StartTest, SecondStartShowsTheNoticeAndLeavesTheFirstRunning) {
   // Once the first has gone, a new start runs.
   first.stop();
   Process third(program_, {});
-  EXPECT_TRUE(eventually([&] { return mutex_exists(desktop_app::INSTANCE_MUTEX); }));
-  EXPECT_TRUE(third.running()) << third.error_output();
+  EXPECT_TRUE(desktop_up(third)) << third.error_output();
+  EXPECT_TRUE(mutex_exists(desktop_app::INSTANCE_MUTEX));
 }
 
 TEST_F(StartTest, UpdateInProgressShowsTheUpdateNotice) {
