@@ -1,35 +1,21 @@
-// The program's entry. For now it checks its folders and build constants and
-// prints its version; the resident window comes with the desktop layers.
-#include <filesystem>
-#include <iostream>
+// The program's entry. It links no Qt: the Qt libraries are chosen first,
+// then the bundle is checked, and only then is the Qt application library
+// loaded from the program folder.
+#include <string>
+#include <vector>
 
 #include "foundation/app_paths.h"
-#include "foundation/errors.h"
-#include "foundation/product_edition.h"
-#include "foundation/release_info.h"
+#include "launcher/app_library.h"
+#include "launcher/desktop_start_guard.h"
+#include "launcher/hybrid_launcher.h"
+#include "launcher/qt_libraries.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace velmora;
-  try {
-    namespace fs = std::filesystem;
-    std::cout << product_edition::NAME << " " << release_info::VERSION << "\n";
-    std::cout << "program folder: " << app_paths::root().string() << "\n";
-    std::cout << "configuration folder: " << app_paths::config().string() << "\n";
-    bool ok = true;
-    for (const char* folder : {"assets", "data"}) {
-      std::error_code ec;
-      bool present = fs::is_directory(app_paths::root() / folder, ec);
-      std::cout << folder << ": " << (present ? "ok" : "missing") << "\n";
-      ok = ok && present;
-    }
-    if (release_info::VERSION.empty() ||
-        release_info::UPDATE_URL.find(release_info::RELEASE_REPOSITORY) == std::string::npos) {
-      std::cout << "build constants: inconsistent\n";
-      ok = false;
-    }
-    return ok ? 0 : 1;
-  } catch (const Error& e) {
-    std::cerr << e.describe() << "\n";
-    return 1;
-  }
+  std::vector<std::string> arguments(argv, argv + argc);
+  return hybrid_launcher::main(arguments, [](const std::vector<std::string>& list) {
+    std::filesystem::path root = app_paths::root();
+    app_library::initialize(root);
+    desktop_app::main([&] { app_library::run(root, list, qt_libraries::plugin_folder()); });
+  });
 }

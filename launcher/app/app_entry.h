@@ -1,0 +1,20 @@
+#pragma once
+// The one C entry of the Qt application library, which the Qt-free launcher
+// loads after the Qt libraries are chosen. No exception crosses it: a failure
+// comes back as its kind name and message.
+#include <cstddef>
+
+extern "C" {
+
+struct VelmoraAppFailure {
+  char kind[64];
+  char message[4096];
+};
+
+// Selects and checks the active dictionary data set. 0 on success.
+int velmora_app_initialize(VelmoraAppFailure* failure);
+// Creates the Qt application and runs the desktop until its event loop ends.
+// plugin_folder is the replacement plug-in folder or null. 0 on success.
+int velmora_app_run(int argc, const char* const* argv, const char* plugin_folder,
+                    VelmoraAppFailure* failure);
+}

@@ -1,0 +1,103 @@
+#include "launcher/hybrid_launcher.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "foundation/errors.h"
+#include "launcher/qt_libraries.h"
+#include "windows/win32/api.h"
+#include "windows/win32/wide.h"
+
+namespace velmora::hybrid_launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+Json failure(const Error& error) {
+  Json report = Json::object();
+  report["ok"] = false;
+  report["error"] = error.describe();
+  return report;
+}
+
+Json failure(const std::exception& error) {
+  return failure(RuntimeError(error.what()));
+}
+
+// The command-line checks are completed by their own subsystems; until then
+// each one says so in its report and never passes.
+[[noreturn]] void not_available(const char* check) {
+  throw RuntimeError(std::string(check) + " is not available in this build");
+}
+
+int run_check(const fs::path& report_path, const std::function<Json()>& check) {
+  Json report;
+  try {
+    report = check();
+  } catch (const Error& e) {
+    report = failure(e);
+  } catch (const std::exception& e) {
+    report = failure(e);
+  }
+  write_report(report_path, report);
+  return report.value("ok", false) == true ? 0 : 1;
+}
+
+void show_error(const std::string& message) {
+  win32::api().MessageBoxW(nullptr, win32::widen(message).c_str(), u"벨모라",
+                           win32::MB_ICONERROR | win32::MB_OK);
+}
+
+}  // namespace
+
+void write_report(const fs::path& path, const Json& report) {
+  std::string text = json::dump_indented(report);
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                       &std::fclose);
+  if (!file) throw_os_error(path.string(), errno);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+      std::fflush(file.get()) != 0)
+    throw_os_error(path.string(), errno ? errno : EIO);
+}
+
+int main(const std::vector<std::string>& arguments, const DesktopStart& desktop) {
+  try {
+    std::vector<std::string> list{arguments.empty() ? std::string() : arguments.front()};
+    std::vector<std::string> rest =
+        qt_libraries::configure({arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()});
+    list.insert(list.end(), rest.begin(), rest.end());
+
+    if (list.size() == 4 && list[1] == "--excel-check")
+      return run_check(list[3], [] {
+        verify_bundle();
+        not_available("the Excel pre-check");
+        return Json();
+      });
+    if (list.size() == 3 && (list[1] == "--self-check" || list[1] == "--online-self-check")) {
+      bool online = list[1] == "--online-self-check";
+      return run_check(list[2], [online] {
+        verify_bundle();
+        not_available(online ? "the online self-check" : "the self-check");
+        return Json();
+      });
+    }
+    verify_bundle();
+    desktop(list);
+    return 0;
+  } catch (const std::exception& e) {
+    // Only the message, without the kind name.
+    show_error(e.what());
+    return 1;
+  } catch (...) {
+    show_error("unknown failure");
+    return 1;
+  }
+}
+
+}  // namespace velmora::hybrid_launcher
