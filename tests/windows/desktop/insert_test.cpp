@@ -30,6 +30,19 @@ TEST_F(InsertTest, ClassicEditReceivesAnUndoableReplacement) {
   EXPECT_EQ(field_text(edit), "처방 abc");
 }
 
+// EM_SETSEL tells nothing by its answer; the selection read back does.
+TEST_F(InsertTest, ASelectionTheControlDidNotTakeCancels) {
+  win32::FieldOptions options;
+  options.ignores_set_selection = true;
+  const win32::HWND edit = sim().add_field(window(), options);
+  sim().focus(edit);
+  sim().type(u"abc");
+  const CaptureTarget captured = target.capture(window(), true);
+  EXPECT_EQ(refusal([&] { target.insert(captured, "abcdef"); }),
+            "내용 또는 커서 위치가 바뀌어 취소했습니다.");
+  EXPECT_EQ(field_text(edit), "abc");
+}
+
 TEST_F(InsertTest, OneMoreTypedCharacterCancels) {
   const win32::HWND edit = typed_edit(u"abc");
   const CaptureTarget captured = target.capture(window(), true);

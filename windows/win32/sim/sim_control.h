@@ -31,6 +31,9 @@ struct FieldOptions {
   // Drawn by its host window rather than a window of its own (a browser's
   // or a modern toolkit's field): its element reports no native handle.
   bool windowless = false;
+  // A control whose program ignores EM_SETSEL (it still answers 1, as the
+  // message always does).
+  bool ignores_set_selection = false;
   // Screen rectangle; by default a box inside the parent's client area.
   std::optional<RECT> rect;
 };

@@ -147,6 +147,7 @@ LRESULT edit_message(State& state, Window& window, UINT msg, WPARAM wp, LPARAM l
       return static_cast<LRESULT>((static_cast<DWORD>(end) << 16) | static_cast<DWORD>(start));
     }
     case EM_SETSEL: {
+      if (field.options.ignores_set_selection) return 1;
       int length = static_cast<int>(field.text.size());
       auto start = static_cast<int>(static_cast<std::intptr_t>(wp));
       auto end = static_cast<int>(lp);
