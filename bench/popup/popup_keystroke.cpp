@@ -61,7 +61,7 @@ struct Desk {
     settings = velmora::desktop_app::validate_settings(record);
     host = std::make_unique<velmora::desktop_qt_host::QtEventHost>();
     popup = new velmora::desktop_modern_inline::InlineView();
-    velmora::inline_assist::Inline::Parts parts;
+    velmora::inline_assist::Inline::Neighbours parts;
     parts.uia = std::make_shared<velmora::desktop_win32::EngineTextAccess>();
     engine = std::make_unique<velmora::inline_assist::Inline>(
         *host, [this] { return settings; }, std::make_shared<velmora::inline_assist::StatusValue>(),

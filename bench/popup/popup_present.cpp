@@ -93,7 +93,7 @@ struct Scripted {
     sim->focus(sim->add_edit(window, u""));
     popup = new velmora::desktop_modern_inline::InlineView([](const Json&) {});
     view = std::make_shared<TimedView>(popup->port());
-    Inline::Parts parts;
+    Inline::Neighbours parts;
     parts.uia = text;
     parts.warm_up = [] {};
     parts.lookup = [](const std::string& query, const std::string&, const Json&) {

@@ -38,7 +38,7 @@ class PhraseDialogTest : public EngineFixture {
     sim->set_text(field, u"주문 약품");
     sim->set_selection(field, 5, 5);
     access = std::make_shared<desktop_win32::EngineTextAccess>();
-    inline_assist::Inline::Parts parts;
+    inline_assist::Inline::Neighbours parts;
     parts.uia = access;
     parts.warm_up = [] {};
     engine = std::make_unique<inline_assist::Inline>(

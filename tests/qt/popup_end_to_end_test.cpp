@@ -59,7 +59,7 @@ class PopupEndToEndTest : public ::testing::Test {
       for (auto& [key, value] : changes.items())
         settings[key] = value;
     });
-    inline_assist::Inline::Parts parts;
+    inline_assist::Inline::Neighbours parts;
     parts.uia = std::make_shared<desktop_win32::EngineTextAccess>();
     engine = std::make_unique<inline_assist::Inline>(
         *host, [this] { return settings; }, status, std::move(parts));
