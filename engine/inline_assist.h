@@ -94,6 +94,8 @@ class Inline {
   const std::string& proposal() const { return proposal_; }
   std::int64_t token() const { return token_; }
   const std::string& last_error() const { return last_error_; }
+  // The blank-filling dialog records its own failures in the same form.
+  void set_last_error(std::string text) { last_error_ = std::move(text); }
   TimerHost& root() { return root_; }
   TextAccess& uia() { return *uia_; }
   Keys& keys() { return *keys_; }

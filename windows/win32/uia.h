@@ -90,6 +90,8 @@ class IUIAutomationElement {
   virtual HWND CurrentNativeWindowHandle() = 0;
   // Null when the element does not offer the pattern.
   virtual std::shared_ptr<IUIAutomationPattern> GetCurrentPattern(int pattern) = 0;
+  // Gives the element the keyboard focus within its window.
+  virtual void SetFocus() = 0;
 };
 
 using ElementPtr = std::shared_ptr<IUIAutomationElement>;

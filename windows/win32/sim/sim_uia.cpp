@@ -315,6 +315,12 @@ class SimElement final : public IUIAutomationElement {
       return std::make_shared<SimTextPattern>(state_, hwnd_);
     return nullptr;
   }
+  void SetFocus() override {
+    std::lock_guard lock(state_->mutex);
+    if (hwnd_ == nullptr) return;
+    sim::Window& w = live(*state_, hwnd_);
+    state_->set_focus(w.thread, hwnd_);
+  }
 
  private:
   StatePtr state_;
