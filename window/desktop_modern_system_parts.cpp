@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "engine/inline_assist.h"
+#include "qt/desktop_modern_inline.h"
 #include "windows/desktop/engine_text_access.h"
 #include "windows/desktop/native.h"
 
