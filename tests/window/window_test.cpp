@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "foundation/json.h"
+#include "foundation/settings/desktop_settings.h"
+#include "qt/desktop_modern_style.h"
+#include "tests/qt/picture.h"
+#include "tests/support/sandbox.h"
+#include "tests/window/fakes.h"
+#include "window/desktop_modern_window.h"
+#include "window/desktop_shortcuts_editor.h"
+
+namespace velmora::desktop_modern {
+namespace {
+
+const QString REFUSED_LOAD =
+    "이전 설정을 읽지 못해 저장을 중단했습니다. 기존 파일은 보존했습니다. 운영자에게 설정 복구를 "
+    "요청하세요.";
+
+class ModernWindowTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return folder / "settings.json"; }
+  void make() {
+    controller = std::make_unique<Controller>(Controller::Options{true, file(), {}});
+    window = std::make_unique<ModernWindow>(
+        *controller, pharmacy_workflow::Preferences(folder / "pharmacy-workspace.json"));
+  }
+  void size(int width, int height) {
+    window->resize(width, height);
+    QTRY_COMPARE(window->size(), QSize(width, height));
+  }
+  Json stored() { return json::parse(testing::read_file(file())); }
+
+  testing::TempDir folder;
+  testing::ScriptedPrompts prompts;
+  std::unique_ptr<Controller> controller;
+  std::unique_ptr<ModernWindow> window;
+};
+
+TEST_F(ModernWindowTest, BuiltForThisEdition) {
+  make();
+  EXPECT_EQ(window->windowTitle(), "벨모라 약사용");
+  EXPECT_EQ(controller->window(), window.get());
+  EXPECT_EQ(window->current, "phrases");
+  EXPECT_TRUE(window->history.empty());
+  EXPECT_FALSE(window->back->isEnabled());
+  EXPECT_TRUE(window->nav["phrases"]->isChecked());
+  EXPECT_FALSE(window->nav["settings"]->isChecked());
+  ASSERT_EQ(window->roles.size(), 1u);
+  EXPECT_TRUE(window->roles["pharmacist"]->isHidden());
+  EXPECT_TRUE(window->roles["pharmacist"]->isChecked());
+  EXPECT_EQ(window->roles["pharmacist"]->toolTip(),
+            "Alt+Space로 전환·켜기 / 같은 키를 다시 누르면 끄기");
+  EXPECT_EQ(window->font_choice->currentData().toInt(), 100);
+  EXPECT_EQ(window->font_choice->itemText(0), "글씨 1단계");
+  EXPECT_EQ(window->pump->interval(), 200);
+  EXPECT_FALSE(window->jobs_timer->isActive());
+  EXPECT_TRUE(window->message->isHidden());
+}
+
+TEST_F(ModernWindowTest, NavigationAndTheWebKeys) {
+  make();
+  window->navigate("settings");
+  window->navigate("settings");
+  EXPECT_EQ(window->history, std::vector<std::string>{"phrases"});
+  EXPECT_TRUE(window->back->isEnabled());
+  window->navigate("home");
+  window->navigate("settings");
+  EXPECT_EQ(window->history.size(), 3u);
+  window->go_back();
+  window->go_back();
+  window->go_back();
+  EXPECT_EQ(window->current, "phrases");
+  EXPECT_FALSE(window->back->isEnabled());
+  window->go_back();
+  EXPECT_EQ(window->current, "phrases");
+
+  for (int round = 0; round < 3; ++round)
+    prompts.answer(true);
+  window->navigate("search");
+  window->navigate("terms");
+  window->focus_search();
+  ASSERT_EQ(prompts.asked.size(), 3u);
+  for (const auto& asked : prompts.asked)
+    EXPECT_EQ(asked.title, site_address() + "search.html?mode=products");
+  EXPECT_EQ(window->current, "phrases");
+  EXPECT_TRUE(window->history.empty());
+}
+
+TEST_F(ModernWindowTest, EveryWidthAndHeightThreshold) {
+  make();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  struct Case {
+    int width;
+    bool font, site, compact;
+    QString style;
+    QBoxLayout::Direction columns;
+  };
+  const QString tight = "min-width:44px; padding:9px 10px;";
+  for (const Case& c : {Case{839, false, false, true, tight, QBoxLayout::TopToBottom},
+                        Case{840, false, true, false, "min-width:80px;", QBoxLayout::TopToBottom},
+                        Case{999, false, true, false, "min-width:80px;", QBoxLayout::TopToBottom},
+                        Case{1000, true, true, false, "min-width:80px;", QBoxLayout::TopToBottom},
+                        Case{1099, true, true, false, "min-width:80px;", QBoxLayout::TopToBottom},
+                        Case{1100, true, true, false, "min-width:80px;", QBoxLayout::LeftToRight},
+                        Case{1179, true, true, false, "min-width:80px;", QBoxLayout::LeftToRight},
+                        Case{1180, true, true, false, "", QBoxLayout::LeftToRight}}) {
+    size(c.width, 800);
+    EXPECT_EQ(window->font_choice->isVisibleTo(window.get()), c.font) << c.width;
+    EXPECT_EQ(window->website_button->isVisibleTo(window.get()), c.site) << c.width;
+    EXPECT_EQ(window->hide_button->text(),
+              c.compact ? "적용하고\n화면 숨기기" : "적용하고 화면 숨기기")
+        << c.width;
+    EXPECT_EQ(window->top_layout->spacing(), c.compact ? 6 : 10);
+    EXPECT_EQ(window->top_layout->contentsMargins().left(), c.compact ? 8 : 16);
+    EXPECT_EQ(window->roles["pharmacist"]->text(), c.compact ? "약사" : "약사용");
+    EXPECT_EQ(window->roles["pharmacist"]->styleSheet(), c.style) << c.width;
+    EXPECT_EQ(window->settings_page()->columns->direction(), c.columns) << c.width;
+  }
+  // Heights: the phrase editor's headings need 620; pages are compact below 780.
+  size(1000, 619);
+  EXPECT_TRUE(window->phrases_page()->editor_title->isHidden());
+  size(1000, 620);
+  EXPECT_FALSE(window->phrases_page()->editor_title->isHidden());
+  EXPECT_EQ(update_label("현재 버전 v1.0.6", false, 1179 < 1180), "현재 v1.0.6");
+  size(1179, 779);
+  window->tick();
+  EXPECT_EQ(window->update->text(), "현재 v1.0.6");
+  size(1180, 780);
+  window->tick();
+  EXPECT_EQ(window->update->text(), "현재 버전 v1.0.6");
+  EXPECT_EQ(update_label("새 버전 v1.1.0", true, true), "새 버전\n다운로드");
+  EXPECT_EQ(update_label("새 버전 v1.1.0", true, false), "새 버전 다운로드");
+  EXPECT_EQ(update_label("업데이트 다시 시도", false, true), "다운로드 재시도");
+}
+
+TEST_F(ModernWindowTest, FontSteps) {
+  make();
+  window->settings_page()->combo("accept_key")->select("click");  // a pending edit
+  ASSERT_TRUE(window->set_font_scale(130));
+  EXPECT_EQ(stored()["font_scale"], 130);
+  EXPECT_EQ(window->property("font_scale").toInt(), 130);
+  EXPECT_EQ(window->styleSheet().toStdString(), desktop_modern_style::scaled_style(130));
+  EXPECT_EQ(window->settings_page()->combo("font_scale")->value(), 130);
+  Json form = window->settings_page()->raw();
+  EXPECT_EQ(form["font_scale"], window->settings_page()->clean["font_scale"]);
+  EXPECT_TRUE(window->settings_page()->dirty()) << "the pending edit stays";
+  window->settings_page()->combo("accept_key")->select("selected-enter");
+  EXPECT_FALSE(window->settings_page()->dirty()) << "the step itself is no edit";
+
+  window->font_choice->setCurrentIndex(0);
+  EXPECT_FALSE(window->set_font_scale(125));
+  EXPECT_EQ(window->message->text(), "글자 크기를 확인하세요.");
+  EXPECT_EQ(window->font_choice->currentData().toInt(), 130);
+  EXPECT_EQ(stored()["font_scale"], 130);
+}
+
+TEST_F(ModernWindowTest, CloseHidesWithANoticeOnceAndQuitAsksOnlyWithUnsavedWork) {
+  make();
+  window->show();
+  prompts.answer(QVariant());
+  window->close();
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].title, "창을 닫아도 계속 사용할 수 있어요");
+  EXPECT_EQ(prompts.asked[0].text,
+            "X는 창만 숨깁니다. 자동완성도 끝내려면 상단의 프로그램 종료를 누르세요.");
+  EXPECT_EQ(stored()["close_notice_seen"], true);
+  EXPECT_TRUE(window->isMinimized()) << "no tray icon in test mode";
+  window->showNormal();
+  window->close();
+  EXPECT_EQ(prompts.asked.size(), 1u) << "the notice comes once";
+
+  window->phrases_page()->shortcut->setText("적는중");
+  prompts.answer(false);
+  window->request_quit();
+  EXPECT_EQ(prompts.asked.back().title, "작성 내용 확인");
+  EXPECT_FALSE(controller->closed());
+  EXPECT_EQ(window->phrases_page()->shortcut->text(), "적는중");
+  window->phrases_page()->cancel();
+  window->request_quit();
+  EXPECT_EQ(prompts.asked.size(), 2u);
+  EXPECT_TRUE(controller->closed());
+  EXPECT_FALSE(window->pump->isActive());
+  window->close();
+  EXPECT_FALSE(window->isVisible()) << "after close the window really closes";
+}
+
+TEST_F(ModernWindowTest, TheSwitchAndApplyAndHide) {
+  make();
+  window->show();
+  window->toggle->click();
+  EXPECT_TRUE(controller->engine().enabled());
+  EXPECT_EQ(stored()["enabled"], true);
+  EXPECT_TRUE(window->toggle->isChecked());
+  EXPECT_EQ(window->toggle->toolTip(), "현재 자동완성이 켜져 있습니다.");
+  EXPECT_EQ(tray_text(controller->settings()), "벨모라 · 약사용 켜짐 · 클릭하여 열기");
+  window->toggle->click();
+  EXPECT_FALSE(controller->engine().enabled());
+  EXPECT_EQ(tray_text(controller->settings()), "벨모라 · 약사용 꺼짐 · 클릭하여 열기");
+
+  // A refused settings form: back to the settings page, nothing hidden.
+  auto* hotkey = dynamic_cast<desktop_shortcuts::ShortcutEditor*>(
+      window->settings_page()->control("pharmacy_hotkey"));
+  hotkey->setText("Ctrl+Space");
+  window->apply_and_hide();
+  EXPECT_EQ(window->current, "settings");
+  EXPECT_FALSE(controller->engine().enabled());
+  EXPECT_FALSE(window->isMinimized());
+  hotkey->setText("Alt+Space");
+  window->apply_and_hide();
+  EXPECT_TRUE(controller->engine().enabled());
+  EXPECT_TRUE(window->isMinimized());
+  EXPECT_TRUE(window->mode_notice != nullptr);
+  window->apply_and_hide();
+  EXPECT_TRUE(controller->engine().enabled()) << "stays on";
+}
+
+TEST_F(ModernWindowTest, AFailedLoadRefusesEverySaveAndKeepsTheBytes) {
+  testing::write_file(file(), "{\"enabled\": 3");
+  make();
+  EXPECT_EQ(window->message->text(), REFUSED_LOAD);
+  EXPECT_FALSE(window->message_timer->isActive()) << "persistent";
+  EXPECT_FALSE(window->set_font_scale(130));
+  EXPECT_FALSE(window->settings_page()->save());
+  EXPECT_EQ(window->settings_page()->message->text(), REFUSED_LOAD);
+  window->phrases_page()->prepare(0);
+  EXPECT_FALSE(window->phrases_page()->save());
+  EXPECT_FALSE(controller->invoke());
+  EXPECT_EQ(testing::read_file(file()), "{\"enabled\": 3");
+}
+
+TEST_F(ModernWindowTest, StatusFailuresShowOnce) {
+  make();
+  controller->status->set("자동완성 확정 키를 등록하지 못했습니다.");
+  window->tick();
+  EXPECT_EQ(window->message->text(), "자동완성 확정 키를 등록하지 못했습니다.");
+  window->feedback("다른 안내");
+  window->tick();
+  EXPECT_EQ(window->message->text(), "다른 안내");
+  controller->status->set("");
+  window->tick();
+  controller->status->set("자동완성 확정 키를 등록하지 못했습니다.");
+  window->tick();
+  EXPECT_EQ(window->message->text(), "다른 안내");
+  controller->status->set("자동완성 켜짐");
+  window->tick();
+  EXPECT_EQ(window->message->text(), "다른 안내");
+  controller->update_button.configure("Primary.TButton");
+  window->tick();
+  EXPECT_EQ(window->update->objectName(), "primary");
+}
+
+TEST_F(ModernWindowTest, Pictures) {
+  make();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  for (const auto& [name, width, height] :
+       {std::tuple{"compact", 820, 700}, std::tuple{"wide", 1200, 820}}) {
+    size(width, height);
+    window->navigate("settings");
+    window->tick();
+    QTest::qWait(60);
+    testing::save_picture(*window, std::string("main-window-settings-") + name);
+    EXPECT_TRUE(window->footer->isVisible()) << name;
+    window->navigate("phrases");
+    QTest::qWait(60);
+    testing::save_picture(*window, std::string("main-window-phrases-") + name);
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace velmora::desktop_modern

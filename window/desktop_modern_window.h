@@ -1,0 +1,124 @@
+#pragma once
+// The program's own window: a top bar (brand, switch, apply-and-hide, quit,
+// font step, settings, web site), the two pages in a stack with a back
+// history, the feedback line and the update row. Closing it only hides it.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qt/desktop_modern_inline_notice.h"
+#include "qt/edition_pages.h"
+#include "window/desktop_modern_controller.h"
+#include "window/desktop_modern_jobs.h"
+#include "window/desktop_modern_phrases_page.h"
+#include "window/desktop_modern_settings_page.h"
+#include "window/desktop_modern_switch.h"
+
+namespace velmora::desktop_modern {
+
+class ModernWindow : public QMainWindow, public WindowServices {
+ public:
+  explicit ModernWindow(Controller& controller,
+                        std::optional<pharmacy_workflow::Preferences> preferences = std::nullopt);
+  ~ModernWindow() override;
+
+  // Window services of the pages and the controller.
+  QWidget& widget() override { return *this; }
+  AppController& controller() override { return controller_; }
+  SettingsPage* settings_page() override { return settings_page_; }
+  PhrasesPage* phrases_page() override { return phrases_page_; }
+  pharmacy_workflow::Preferences& preferences() override { return preferences_; }
+  void set_preferences(pharmacy_workflow::Preferences preferences) override;
+  void feedback(const QString& text, bool persistent = false) override;
+  bool confirm(const QString& title, const QString& text) override;
+  void copy_text(const QString& text) override;
+  bool has_unsaved_work() override;
+  void refresh_status() override;
+  void apply_font() override;
+  void sync_role() override;
+  void show_mode_notice() override;
+  void shut_down() override;
+
+  // Navigation ("phrases", "settings", "home"; web keys open the site).
+  void navigate(const std::string& key, bool remember = true);
+  void go_back();
+  void focus_search();
+  void change_role(const std::string& role);
+
+  // Status, jobs and small services.
+  void tick();
+  void submit(const std::string& key, JobPool::Work work, JobPool::Done done);
+  int invalidate(const std::string& key);
+  void poll_jobs();
+  void prepare_phrase(int index, const QString& product = {});
+  void supply_query(const QString& text);
+  void update_action();
+
+  // Font scale and size.
+  bool set_font_scale(int scale);
+  void fit_header();
+
+  // Hiding, quitting.
+  void request_quit();
+  void apply_and_hide();
+  void toggle_autocomplete();
+
+  Controller& controller_;
+  pharmacy_workflow::Preferences preferences_;
+  std::unique_ptr<JobPool> pool;
+  std::vector<std::string> history;
+  std::optional<std::string> current;
+  desktop_modern_inline::ModeNotice* mode_notice = nullptr;  // top-level, made on first use
+  QBoxLayout* top_layout;
+  QPushButton* brand_button;
+  QPushButton* back;
+  std::map<std::string, QPushButton*> nav;
+  QButtonGroup* nav_group;
+  std::map<std::string, QPushButton*> roles;
+  AutocompleteSwitch* toggle;
+  QPushButton* hide_button;
+  QPushButton* quit_button;
+  QComboBox* font_choice;
+  QPushButton* website_button;
+  QBoxLayout* workspace_layout;
+  QStackedWidget* stack;
+  QLabel* message;
+  std::unique_ptr<edition_pages::LazyPages> pages;
+  QWidget* footer;
+  QPushButton* update;
+  QTimer* pump;
+  QTimer* jobs_timer;
+  QTimer* message_timer;
+  QShortcut* find_shortcut;
+  QShortcut* back_shortcut;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_top_bar(QBoxLayout* column);
+  void build_workspace(QBoxLayout* column);
+  void open_site(const QString& path);
+
+  SettingsPage* settings_page_ = nullptr;
+  PhrasesPage* phrases_page_ = nullptr;
+  std::string last_status_;
+};
+
+// The product's web site, ending in "/".
+QString site_address();
+// The update button's label for an update text at a window width.
+QString update_label(const std::string& text, bool primary, bool compact);
+
+}  // namespace velmora::desktop_modern
