@@ -39,8 +39,8 @@ class NativeLayer final : public ModeLayer {
   desktop_win32::Native native_;
 };
 
-inline_assist::Inline::Parts engine_parts() {
-  inline_assist::Inline::Parts parts;
+inline_assist::Inline::Neighbours engine_parts() {
+  inline_assist::Inline::Neighbours parts;
   parts.uia = std::make_shared<desktop_win32::EngineTextAccess>();
   return parts;
 }

@@ -1,17 +1,12 @@
-// The resident desktop until the main window's run takes this place: the
-// application object and the facade's message pump on the event loop.
-#include <QApplication>
-
+// The resident desktop: the window library's entry builds the application
+// object, the controller and the main window, and runs the event loop.
 #include "launcher/app/desktop_run.h"
-#include "qt/desktop_qt_pump.h"
-#include "qt/kit/desktop_modern_app.h"
+#include "window/desktop_modern_run.h"
 
 namespace velmora::app_entry {
 
-void desktop_run(const std::vector<std::string>&) {
-  QApplication& app = desktop_modern::create_qt_app();
-  desktop_qt_host::MessagePump pump;
-  app.exec();
+void desktop_run(const std::vector<std::string>& arguments) {
+  desktop_modern::run(arguments);
 }
 
 }  // namespace velmora::app_entry
