@@ -119,7 +119,7 @@ TEST(Lookup, RolesShapeThePayload) {
 TEST(Lookup, TimeBudgetAndPageCap) {
   double now = 0;
   knowledge_client::set_lookup_clock_for_testing([&] { return now; });
-  testing::SharedService service([&](auto&, const Json& p) {
+  testing::SharedService service([&](auto&, auto&) {
     now += 1.0;          // each page takes a second
     return rows(0, 20);  // all repeats after the first page
   });
