@@ -194,7 +194,12 @@ RawReply Connection::exchange(const Request& request, const std::string& target,
         break;
       }
       if (ec == http::error::body_limit) throw TransportError("Search response exceeds size limit");
-      if (ec) throw TransportError("Incomplete search response: " + ec.message());
+      if (ec) throw TransportError("Incomplete search response");
+      // Checked here too: the parser's own limit does not cover every framing.
+      if (parser.is_header_done() &&
+          ((parser.content_length() && *parser.content_length() > max_body) ||
+           parser.get().body().size() > max_body))
+        throw TransportError("Search response exceeds size limit");
     }
   }
   auto& message = parser.get();
@@ -203,8 +208,7 @@ RawReply Connection::exchange(const Request& request, const std::string& target,
   reply.reason = std::string(message.reason());
   std::size_t count = 0;
   for (const auto& field : message) {
-    if (++count > kHeaderCount)
-      throw TransportError("Incomplete search response: too many headers");
+    if (++count > kHeaderCount) throw TransportError("Incomplete search response");
     reply.headers.add(std::string(field.name_string()), std::string(field.value()));
   }
   reply.body = std::move(message.body());
