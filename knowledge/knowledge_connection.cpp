@@ -4,17 +4,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <algorithm>
 #include <cerrno>
 
 namespace velmora::knowledge_transport {
-namespace http = boost::beast::http;
-
 namespace {
-
-constexpr std::size_t kHeaderBytes = 65536;
-constexpr std::size_t kHeaderCount = 100;
 
 [[noreturn]] void tls_failure(const char* what) {
   unsigned long code = ERR_get_error();
@@ -161,15 +155,10 @@ RawReply Connection::exchange(const Request& request, const std::string& target,
     throw;
   }
 
-  http::response_parser<http::string_body> parser;
-  parser.eager(true);
-  parser.header_limit(std::uint32_t(kHeaderBytes));
-  parser.body_limit(std::uint64_t(max_body));
-  std::string pending;
+  ReplyReader reader(max_body);
   std::size_t received = 0;
   char buffer[16384];
-  boost::system::error_code ec;
-  while (!parser.is_done()) {
+  while (!reader.done()) {
     std::size_t n;
     try {
       n = read(buffer, sizeof buffer);
@@ -180,40 +169,13 @@ RawReply Connection::exchange(const Request& request, const std::string& target,
     }
     if (n == 0) {
       if (received == 0) throw ConnectionDropped("Remote end closed connection without response");
-      parser.put_eof(ec);
-      if (ec) throw TransportError("Incomplete search response");
+      reader.finish();
       break;
     }
     received += n;
-    pending.append(buffer, n);
-    while (!pending.empty() && !parser.is_done()) {
-      std::size_t used = parser.put(boost::asio::buffer(pending), ec);
-      pending.erase(0, used);
-      if (ec == http::error::need_more) {
-        ec = {};
-        break;
-      }
-      if (ec == http::error::body_limit) throw TransportError("Search response exceeds size limit");
-      if (ec) throw TransportError("Incomplete search response");
-      // Checked here too: the parser's own limit does not cover every framing.
-      if (parser.is_header_done() &&
-          ((parser.content_length() && *parser.content_length() > max_body) ||
-           parser.get().body().size() > max_body))
-        throw TransportError("Search response exceeds size limit");
-    }
+    reader.feed(std::string_view(buffer, n));
   }
-  auto& message = parser.get();
-  RawReply reply;
-  reply.status = int(message.result_int());
-  reply.reason = std::string(message.reason());
-  std::size_t count = 0;
-  for (const auto& field : message) {
-    if (++count > kHeaderCount) throw TransportError("Incomplete search response");
-    reply.headers.add(std::string(field.name_string()), std::string(field.value()));
-  }
-  reply.body = std::move(message.body());
-  reply.must_close = !message.keep_alive() || parser.need_eof() || !pending.empty();
-  return reply;
+  return reader.take();
 }
 
 }  // namespace velmora::knowledge_transport

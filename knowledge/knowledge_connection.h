@@ -1,11 +1,12 @@
 #pragma once
 // One HTTP/1.1 client connection (plain or TLS) to the origin, opened on its
-// first request through connect_socket. Replies are parsed by Boost.Beast.
+// first request through connect_socket.
 #include <memory>
 #include <string>
 
 #include "knowledge/knowledge_connect.h"
 #include "knowledge/knowledge_http.h"
+#include "knowledge/knowledge_reply_reader.h"
 
 struct ssl_ctx_st;
 struct ssl_st;
@@ -32,14 +33,6 @@ class TlsContext {
 
  private:
   ssl_ctx_st* ctx_;
-};
-
-struct RawReply {
-  int status = 0;
-  std::string reason;
-  Headers headers;
-  std::string body;
-  bool must_close = false;
 };
 
 class Connection {

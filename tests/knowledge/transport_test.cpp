@@ -307,7 +307,7 @@ TEST(TransportClient, ClientOverLoopbackHttp) {
     return ok(R"({"ok":true,"data":{"rows":[]},"version":"v1"})");
   });
   knowledge_client::Client client(server.url(), std::string(43, 'A'),
-                                  {.allow_loopback = true, .automatic = true});
+                                  {.opener = nullptr, .allow_loopback = true, .automatic = true});
   EXPECT_EQ(client.call("terms", Json{{"query", "a"}}), (Json{{"rows", Json::array()}}));
   EXPECT_EQ(client.version(), "v1");
   EXPECT_EQ(server.requests().size(), 2u);
