@@ -129,13 +129,13 @@ RawReply Connection::exchange(const Request& request, const std::string& target,
   if (!socket_.open()) connect();
   // Of two headers with one name the later wins, in first-seen order.
   std::vector<std::pair<std::string, std::string>> headers;
-  for (const auto& [name, value] : request.headers) {
-    auto same =
-        std::find_if(headers.begin(), headers.end(), [&](auto& h) { return h.first == name; });
+  for (const auto& header : request.headers) {
+    auto same = std::find_if(headers.begin(), headers.end(),
+                             [&](auto& h) { return h.first == header.first; });
     if (same != headers.end())
-      same->second = value;
+      same->second = header.second;
     else
-      headers.emplace_back(name, value);
+      headers.push_back(header);
   }
   bool default_port = port_ == (tls_ ? 443 : 80);
   std::string host = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;

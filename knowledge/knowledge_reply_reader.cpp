@@ -61,6 +61,7 @@ bool ReplyReader::feed(std::string_view bytes) {
 void ReplyReader::finish() {
   auto& p = state_->parser;
   if (p.is_done()) return;
+  if (!p.got_some()) incomplete();  // the parser requires bytes before an end
   boost::system::error_code ec;
   p.put_eof(ec);
   if (ec) incomplete();
