@@ -29,7 +29,8 @@ struct World {
                                    r.body = R"({"ok":true,"data":[{"display":"아스피린"}]})";
                                    return r;
                                  },
-                                 testing::LoopbackServer::Tls{ca.server_cert(), ca.server_key()}};
+                                 testing::LoopbackServer::Tls{ca.server_cert(), ca.server_key()},
+                                 2 * kCalls + 10};
 };
 
 World& world() {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,7 +16,6 @@
 namespace velmora::testing {
 namespace {
 
-constexpr int kMaxConnections = 32;
 constexpr int kIdleMs = 30000;
 
 // Waits up to ms for fd to be readable, in short slices so stop is seen.
@@ -60,8 +60,8 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(Handler handler, std::optional<Tls> tls)
-    : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, std::optional<Tls> tls, int max_connections)
+    : handler_(std::move(handler)), max_connections_(max_connections) {
   if (tls) {
     tls_ = SSL_CTX_new(TLS_server_method());
     if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, tls->cert.c_str()) != 1 ||
@@ -121,8 +121,10 @@ void LoopbackServer::accept_loop() {
     if (!wait_readable(listen_fd_, 20, stop_)) continue;
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    int one = 1;  // replies go out at once, as a real service's would
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int id = ++accepted_;
-    if (id > kMaxConnections) {
+    if (id > max_connections_) {
       ::close(fd);
       continue;
     }

@@ -2,7 +2,8 @@
 // A scriptable HTTP/1.1 server on 127.0.0.1 (plain, or TLS with a TestCa
 // certificate) for transport tests: replies, statuses, delays, drops, bodies
 // shorter than announced, keep-alive or close, and a request log. Bounded:
-// at most 32 connections, every wait polled so the destructor ends quickly.
+// at most max_connections (32 unless asked), every wait polled so the
+// destructor ends quickly.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -41,7 +42,8 @@ class LoopbackServer {
   struct Tls {
     std::filesystem::path cert, key;
   };
-  explicit LoopbackServer(Handler handler, std::optional<Tls> tls = std::nullopt);
+  explicit LoopbackServer(Handler handler, std::optional<Tls> tls = std::nullopt,
+                          int max_connections = 32);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -62,6 +64,7 @@ class LoopbackServer {
 
   Handler handler_;
   ssl_ctx_st* tls_ = nullptr;
+  int max_connections_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
