@@ -100,11 +100,13 @@ std::pair<Json, std::uint64_t> Client::request_raw(std::string_view route, const
     throw KnowledgeError("서버 자료 버전을 확인하지 못했습니다.");
   std::lock_guard lock(lock_);
   const std::string& v = version.get_ref<const std::string&>();
+  std::uint64_t changed = 0;
   if (!v.empty() && v != version_) {
     clear_cache_locked();
     version_ = v;
+    changed = generation_;
   }
-  return {std::move(reply["data"]), generation_};
+  return {std::move(reply["data"]), changed};
 }
 
 void Client::register_token() {

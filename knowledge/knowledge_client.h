@@ -68,7 +68,8 @@ class Client {
   };
   using Lru = std::list<std::pair<std::string, Entry>>;
 
-  // Returns data and the cache generation its version check left.
+  // Returns data and, when this reply changed the data version, the cache
+  // generation that change began (else 0).
   std::pair<Json, std::uint64_t> request_raw(std::string_view route, const Json& payload);
   Json request_with_registration(std::string_view route, const Json& payload);
   [[noreturn]] void fail(std::exception_ptr failure);

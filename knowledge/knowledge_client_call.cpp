@@ -108,7 +108,7 @@ Json Client::call(std::string_view route, const Json& payload, bool cache) {
 
   std::string key = std::string(route) + '\n' + json::dump(payload, {.sort_keys = true});
   std::string scope = budget_scope(route, payload);
-  std::uint64_t generation;
+  std::uint64_t generation, changed = 0;
   {
     std::lock_guard lock(lock_);
     double now = monotonic_();
@@ -127,19 +127,20 @@ Json Client::call(std::string_view route, const Json& payload, bool cache) {
   try {
     register_token();
     try {
-      std::tie(data, generation) = request_raw(route, payload);
+      std::tie(data, changed) = request_raw(route, payload);
     } catch (const HttpStatusError& e) {
       if (e.code() != 401 || !automatic_) throw;
       registered_ = false;
       register_token();
-      std::tie(data, generation) = request_raw(route, payload);
+      std::tie(data, changed) = request_raw(route, payload);
     }
   } catch (...) {
     fail(std::current_exception());
   }
   std::lock_guard lock(lock_);
-  // A reply read before the data version changed is not kept.
-  if (generation != generation_) return data;
+  // A reply read while the data version changed under it is not kept; one
+  // that brought the change itself is current.
+  if (generation_ != generation && generation_ != changed) return data;
   double expiry = monotonic_() + (route == "terms" ? 10.0 : 30.0);
   if (auto old = cache_.find(key); old != cache_.end()) {
     lru_.erase(old->second);

@@ -240,7 +240,9 @@ TEST(CallPolicy, StatusSentencesAndPauses) {
     std::size_t before = f.opener->requests().size();
     f.now += c.pause - 0.001;
     EXPECT_EQ(f.error("product", Json{{"id", "2"}}), kRetry) << c.status;
-    if (c.pause < 30) EXPECT_EQ(f.client.call("product", Json{{"id", "cached"}}), 1);
+    if (c.pause < 30) {
+      EXPECT_EQ(f.client.call("product", Json{{"id", "cached"}}), 1);
+    }
     EXPECT_EQ(f.opener->requests().size(), before);
     f.now += 0.001;
     EXPECT_EQ(f.error("product", Json{{"id", "2"}}), "") << c.status;
@@ -343,6 +345,28 @@ TEST(CallRegistration, BusyRegistrationLock) {
             "서버 접속을 준비하고 있습니다. 잠시 후 다시 시도해 주세요.");
   release.set_value();
   slow.join();
+}
+
+TEST(CallCache, AReplyOvertakenByAVersionChangeIsNotKept) {
+  Fixture f;
+  std::promise<void> a_sent, b_done;
+  auto b_finished = b_done.get_future().share();
+  f.opener->set_handler([&](const knowledge_transport::Request& r) {
+    if (json::parse(r.body)["id"] == "a") {
+      a_sent.set_value();
+      b_finished.wait();
+      return FakeOpener::envelope("old");  // no version: read before the change
+    }
+    return FakeOpener::envelope("new", "v2");
+  });
+  std::thread a([&] { EXPECT_EQ(f.client.call("product", Json{{"id", "a"}}), "old"); });
+  a_sent.get_future().wait();
+  EXPECT_EQ(f.client.call("product", Json{{"id", "b"}}), "new");
+  b_done.set_value();
+  a.join();
+  f.opener->set_handler([](auto&) { return FakeOpener::envelope("fresh", "v2"); });
+  EXPECT_EQ(f.client.call("product", Json{{"id", "a"}}), "fresh");
+  EXPECT_EQ(f.client.call("product", Json{{"id", "b"}}), "new");  // its own change: kept
 }
 
 }  // namespace
