@@ -1,6 +1,7 @@
 // The keep-alive transport against a loopback server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -81,15 +82,18 @@ TEST(Transport, ReuseWithinTwentyFiveSeconds) {
 }
 
 TEST(Transport, SevenAtOnceLeaveSixIdle) {
-  LoopbackServer server([](auto&) {
-    ServerReply r = ok();
-    r.delay = 0.3;
-    return r;
+  // Every reply waits until all seven requests are in, so none can reuse another's connection.
+  std::atomic<int> arrived{0};
+  LoopbackServer server([&](auto&) {
+    ++arrived;
+    for (int i = 0; i < 500 && arrived < 7; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ok();
   });
   KeepAliveOpener opener(server.url(), nullptr);
   std::vector<std::thread> threads;
   for (int i = 0; i < 7; ++i)
-    threads.emplace_back([&] { opener.open(post(server.url() + "/v1/product"), 5.0); });
+    threads.emplace_back([&] { opener.open(post(server.url() + "/v1/product"), 10.0); });
   for (auto& t : threads)
     t.join();
   EXPECT_EQ(server.connections(), 7);
