@@ -298,6 +298,12 @@ TEST(TransportTls, VerifiesAgainstTheTrustStore) {
     std::string error = failure([&] { renamed.open(post(other + "/v1/terms")); });
     EXPECT_NE(error.find("SSL"), std::string::npos) << error;
   }
+  {
+    // Partial chains: a trusted certificate below the root ends the chain.
+    testing::TrustOnly trust(ca.server_cert());
+    KeepAliveOpener opener(server.url(), nullptr);
+    EXPECT_EQ(opener.open(post(server.url() + "/v1/terms")).status(), 200);
+  }
   testing::TestCa stranger;
   testing::TrustOnly trust(stranger.ca_file());
   KeepAliveOpener untrusted(server.url(), nullptr);
