@@ -7,6 +7,7 @@
 
 #include "foundation/errors.h"
 #include "knowledge/knowledge_client.h"
+#include "knowledge/knowledge_fallback.h"
 #include "knowledge/knowledge_transport.h"
 #include "tests/support/fake_opener.h"
 #include "tests/support/loopback_server.h"
@@ -309,6 +310,45 @@ TEST(TransportTls, VerifiesAgainstTheTrustStore) {
   KeepAliveOpener untrusted(server.url(), nullptr);
   std::string error = failure([&] { untrusted.open(post(server.url() + "/v1/terms")); });
   EXPECT_NE(error.find("CERTIFICATE_VERIFY_FAILED"), std::string::npos) << error;
+}
+
+TEST(FallbackOpener, CapsRefusesRedirectsAndReportsStatuses) {
+  ::setenv("no_proxy", "*", 1);  // the test talks to its own loopback server only
+  LoopbackServer server([](auto&) { return ok(std::string(1000000, 'x')); });
+  CurlOpener curl;
+  EXPECT_EQ(curl.open(post(server.url() + "/v1/terms"), 3.0).read().size(), 1000000u);
+  server.set_handler([](auto&) { return ok(std::string(1000001, 'x')); });
+  EXPECT_EQ(failure([&] { curl.open(post(server.url() + "/v1/terms"), 3.0); }),
+            "Search response exceeds size limit");
+  server.set_handler([](auto&) {
+    ServerReply r;
+    r.status = 302;
+    r.headers = {{"Location", "http://127.0.0.1:9/"}};
+    return r;
+  });
+  EXPECT_EQ(failure([&] { curl.open(post(server.url() + "/v1/terms"), 3.0); }),
+            "검색 서버 주소가 변경되었습니다. 운영자에게 알려 주세요.");
+  server.set_handler([](auto&) {
+    ServerReply r = ok("{}");
+    r.status = 429;
+    r.headers = {{"Retry-After", "7"}};
+    return r;
+  });
+  try {
+    curl.open(post(server.url() + "/v1/terms"), 3.0);
+    FAIL();
+  } catch (const HttpStatusError& e) {
+    EXPECT_EQ(e.code(), 429);
+    EXPECT_EQ(e.headers().get("retry-after"), "7");
+    EXPECT_EQ(e.body(), "{}");
+  }
+  server.set_handler([](auto&) {
+    ServerReply r = ok();
+    r.delay = 2.0;
+    return r;
+  });
+  EXPECT_THROW(curl.open(post(server.url() + "/v1/terms"), 0.3), TimeoutError);
+  ::unsetenv("no_proxy");
 }
 
 TEST(TransportClient, ClientOverLoopbackHttp) {
