@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libicu-dev libsqlcipher-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   nlohmann-json3-dev libzip-dev libexpat1-dev tk8.6-dev
+  libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-nanum
   xvfb xauth

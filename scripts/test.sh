@@ -26,4 +26,18 @@ stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${t
 CC=clang CXX=clang++ configure build/clang -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BENCH=OFF
 stage "build (clang, foundation)" cmake --build build/clang -j "$JOBS" --target foundation_tests
 stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
+# Fuzz targets with libFuzzer: each replays its seed corpus and then fuzzes
+# for a bounded time (VELMORA_FUZZ_SECONDS, default 30) on a scratch copy.
+CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
+fuzz_targets=(http_reply knowledge_text)
+stage "build (fuzz)" cmake --build build/fuzz -j "$JOBS" --target "${fuzz_targets[@]/%/_fuzz}"
+fuzz_all() {
+  local name
+  for name in "${fuzz_targets[@]}"; do
+    rm -rf "build/fuzz/corpus-$name" && cp -r "fuzz/corpus/$name" "build/fuzz/corpus-$name"
+    "build/fuzz/bin/${name}_fuzz" -max_total_time="${VELMORA_FUZZ_SECONDS:-30}" -timeout=10 \
+      -rss_limit_mb=2048 "build/fuzz/corpus-$name" "fuzz/corpus/$name" 2>&1 | tail -n 3
+  done
+}
+stage "fuzz" fuzz_all
 stage_summary

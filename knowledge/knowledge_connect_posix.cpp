@@ -1,0 +1,102 @@
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <set>
+
+#include "foundation/errors.h"
+#include "knowledge/knowledge_connect.h"
+
+namespace velmora::knowledge_transport {
+namespace {
+
+constexpr std::size_t kMaxAttempts = 8;
+
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool in_progress(int code) {
+  return code == EINPROGRESS || code == EWOULDBLOCK || code == EAGAIN || code == EALREADY ||
+         code == 10035 || code == 10036;
+}
+
+[[noreturn]] void deadline() {
+  throw TimeoutError("Search connection deadline exceeded");
+}
+
+}  // namespace
+
+Socket connect_socket(const std::string& host, int port, double timeout,
+                      const ConnectSteps& steps) {
+  double end = now() + timeout;
+  std::vector<ResolvedAddress> addresses = steps.resolve(host, port);
+  // Every socket of the attempt list is closed on the way out unless it won.
+  std::vector<Socket> attempts;
+  std::set<std::pair<int, std::string>> started;
+  std::optional<std::size_t> winner;
+  std::exception_ptr last;
+  for (const ResolvedAddress& a : addresses) {
+    if (!started.insert({a.family, a.address}).second) continue;
+    if (started.size() > kMaxAttempts) break;
+    try {
+      auto [fd, code] = steps.start(a);
+      Socket socket(fd);
+      if (code == 0) {
+        attempts.push_back(std::move(socket));
+        winner = attempts.size() - 1;
+        break;
+      }
+      if (!in_progress(code)) {
+        last = std::make_exception_ptr(OsError("Search connection failed", code));
+        continue;
+      }
+      attempts.push_back(std::move(socket));
+    } catch (const OsError&) {
+      last = std::current_exception();
+    }
+  }
+  while (!winner) {
+    std::vector<pollfd> pending;
+    for (const Socket& s : attempts)
+      if (s.open()) pending.push_back({s.fd(), POLLOUT, 0});
+    if (pending.empty()) break;
+    double remaining = end - now();
+    if (remaining <= 0) deadline();
+    int rc = ::poll(pending.data(), nfds_t(pending.size()), int(std::ceil(remaining * 1000)));
+    if (rc < 0 && errno != EINTR) throw OsError("Search connection failed", errno);
+    for (const pollfd& p : pending) {
+      if (p.revents == 0) continue;
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+      for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (attempts[i].fd() != p.fd) continue;
+        if (error == 0) {
+          winner = i;
+        } else {
+          last = std::make_exception_ptr(OsError("Search connection failed", error));
+          attempts[i].close();
+        }
+      }
+      if (winner) break;
+    }
+  }
+  if (!winner) {
+    if (last) std::rethrow_exception(last);
+    throw OsError("No search address available");
+  }
+  double remaining = end - now();
+  if (remaining <= 0) deadline();
+  Socket chosen = std::move(attempts[*winner]);
+  chosen.set_timeout(remaining);
+  return chosen;
+}
+
+}  // namespace velmora::knowledge_transport

@@ -1,0 +1,87 @@
+#include "knowledge/knowledge_reply_reader.h"
+
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+namespace velmora::knowledge_transport {
+namespace http = boost::beast::http;
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 65536;
+constexpr std::size_t kHeaderCount = 100;
+
+[[noreturn]] void incomplete() {
+  throw TransportError("Incomplete search response");
+}
+[[noreturn]] void too_large() {
+  throw TransportError("Search response exceeds size limit");
+}
+
+}  // namespace
+
+struct ReplyReader::State {
+  http::response_parser<http::string_body> parser;
+  std::string pending;
+};
+
+ReplyReader::ReplyReader(std::size_t max_body) : state_(new State), max_body_(max_body) {
+  auto& p = state_->parser;
+  p.eager(true);
+  p.header_limit(std::uint32_t(kHeaderBytes));
+  p.body_limit(std::uint64_t(max_body));
+}
+
+ReplyReader::~ReplyReader() = default;
+
+bool ReplyReader::done() const {
+  return state_->parser.is_done();
+}
+
+bool ReplyReader::feed(std::string_view bytes) {
+  auto& p = state_->parser;
+  std::string& pending = state_->pending;
+  pending.append(bytes);
+  boost::system::error_code ec;
+  while (!pending.empty() && !p.is_done()) {
+    std::size_t used = p.put(boost::asio::buffer(pending), ec);
+    pending.erase(0, used);
+    if (ec == http::error::need_more) break;
+    if (ec == http::error::body_limit) too_large();
+    if (ec) incomplete();
+    // Checked here too: the parser's own limit does not cover every framing.
+    if (p.is_header_done() && ((p.content_length() && *p.content_length() > max_body_) ||
+                               p.get().body().size() > max_body_))
+      too_large();
+    if (used == 0) break;
+  }
+  return p.is_done();
+}
+
+void ReplyReader::finish() {
+  auto& p = state_->parser;
+  if (p.is_done()) return;
+  if (!p.got_some()) incomplete();  // the parser requires bytes before an end
+  boost::system::error_code ec;
+  p.put_eof(ec);
+  if (ec) incomplete();
+}
+
+RawReply ReplyReader::take() {
+  auto& p = state_->parser;
+  if (!p.is_done()) incomplete();
+  auto& message = p.get();
+  RawReply reply;
+  reply.status = int(message.result_int());
+  reply.reason = std::string(message.reason());
+  std::size_t count = 0;
+  for (const auto& field : message) {
+    if (++count > kHeaderCount) incomplete();
+    reply.headers.add(std::string(field.name_string()), std::string(field.value()));
+  }
+  reply.body = std::move(message.body());
+  reply.must_close = !message.keep_alive() || p.need_eof() || !state_->pending.empty();
+  return reply;
+}
+
+}  // namespace velmora::knowledge_transport
