@@ -191,7 +191,8 @@ std::shared_ptr<CheckResult> start_check(std::function<bool()> work) {
   if (!work) work = [] { return update(); };
   // The thread holds the cell by shared_ptr and is not waited for at exit.
   std::thread([result, work = std::move(work)] {
-    pthread_setname_np(pthread_self(), THREAD_NAME);
+    // Linux keeps 15 bytes of a thread's name.
+    pthread_setname_np(pthread_self(), std::string(THREAD_NAME).substr(0, 15).c_str());
     std::string message;
     try {
       message = work() ? "updated" : "current";
