@@ -16,6 +16,7 @@
 #include "foundation/file_io.h"
 #include "foundation/secure_crypto.h"
 #include "updates/cache_maintenance.h"
+#include "updates/file_errors.h"
 
 namespace velmora::autocomplete_updates {
 namespace fs = std::filesystem;
@@ -164,9 +165,11 @@ bool update(const UpdateOptions& options) {
   const fs::path state = options.state.empty() ? autocomplete_store::state_folder() : options.state;
   std::unique_lock<std::mutex> hold(update_lock(), std::try_to_lock);
   if (!hold.owns_lock()) return false;
-  ProcessLock lock(state);
-  if (!lock.held()) return false;
-  return update_locked(state, options);
+  return file_errors::as_os_errors([&] {
+    ProcessLock lock(state);
+    if (!lock.held()) return false;
+    return update_locked(state, options);
+  });
 }
 
 struct CheckResult::State {

@@ -10,6 +10,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/secure_store.h"
+#include "updates/file_errors.h"
 #include "updates/update_service.h"
 
 namespace velmora::update_service {
@@ -49,6 +50,8 @@ std::int64_t size_of(const Json& item) {
   return item["size"].get<std::int64_t>();
 }
 
+std::filesystem::path download_unchecked(std::string_view raw, const DownloadOptions& options);
+
 }  // namespace
 
 std::uintmax_t free_space(const std::filesystem::path& folder) {
@@ -66,6 +69,11 @@ void verify_installer(const std::filesystem::path& path, const Json& item) {
 }
 
 std::filesystem::path download(std::string_view raw, const DownloadOptions& options) {
+  return file_errors::as_os_errors([&] { return download_unchecked(raw, options); });
+}
+
+namespace {
+std::filesystem::path download_unchecked(std::string_view raw, const DownloadOptions& options) {
   std::optional<Json> item = parse_manifest(raw);
   if (!item) throw ValueError("이미 같은 버전 또는 더 새로운 버전입니다.");
   const std::filesystem::path directory =
@@ -115,5 +123,7 @@ std::filesystem::path download(std::string_view raw, const DownloadOptions& opti
   }
   return stored;
 }
+
+}  // namespace
 
 }  // namespace velmora::update_service

@@ -14,6 +14,7 @@
 #include "foundation/file_io.h"
 #include "foundation/release_info.h"
 #include "foundation/secure_store.h"
+#include "updates/file_errors.h"
 #include "updates/runtime_receipt.h"
 #include "updates/update_service.h"
 #include "windows/win32/api.h"
@@ -100,6 +101,9 @@ std::string proved_copy(const fs::path& from, const fs::path& to) {
   return copied;
 }
 
+fs::path copy_runtime(const fs::path& directory, const fs::path& destination);
+Started start(const fs::path& manifest, const StartOptions& options);
+
 bool same_windows_path(const fs::path& a, const fs::path& b) {
   auto fold = [](std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -145,6 +149,16 @@ fs::path installed_directory() {
 }
 
 fs::path copy_update_runtime(const fs::path& directory, const fs::path& destination) {
+  return file_errors::as_os_errors([&] { return copy_runtime(directory, destination); });
+}
+
+Started start_installer(const fs::path& manifest, const StartOptions& options) {
+  return file_errors::as_os_errors([&] { return start(manifest, options); });
+}
+
+namespace {
+
+fs::path copy_runtime(const fs::path& directory, const fs::path& destination) {
   const fs::path source = directory / "updater";
   const fs::file_status source_status = fs::symlink_status(source);
   if (fs::is_symlink(source_status)) throw ValueError(kPathRefused);
@@ -193,7 +207,7 @@ fs::path copy_update_runtime(const fs::path& directory, const fs::path& destinat
   return runtime / kUpdater;
 }
 
-Started start_installer(const fs::path& manifest, const StartOptions& options) {
+Started start(const fs::path& manifest, const StartOptions& options) {
   const fs::path installation = installed_directory();
   const bool built = options.packaged ? *options.packaged : packaged();
   fs::path executable = options.executable;
@@ -226,5 +240,7 @@ Started start_installer(const fs::path& manifest, const StartOptions& options) {
   if (information.hThread) api.CloseHandle(information.hThread);
   return Started{information.hProcess, folder / "ready"};
 }
+
+}  // namespace
 
 }  // namespace velmora::update_service
