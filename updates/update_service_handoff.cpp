@@ -101,9 +101,6 @@ std::string proved_copy(const fs::path& from, const fs::path& to) {
   return copied;
 }
 
-fs::path copy_runtime(const fs::path& directory, const fs::path& destination);
-Started start(const fs::path& manifest, const StartOptions& options);
-
 bool same_windows_path(const fs::path& a, const fs::path& b) {
   auto fold = [](std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -146,14 +143,6 @@ fs::path installed_directory() {
   while (!data.empty() && data.back() == u'\0')
     data.pop_back();
   return fs::weakly_canonical(fs::path(win32::narrow(data)));
-}
-
-fs::path copy_update_runtime(const fs::path& directory, const fs::path& destination) {
-  return file_errors::as_os_errors([&] { return copy_runtime(directory, destination); });
-}
-
-Started start_installer(const fs::path& manifest, const StartOptions& options) {
-  return file_errors::as_os_errors([&] { return start(manifest, options); });
 }
 
 namespace {
@@ -242,5 +231,13 @@ Started start(const fs::path& manifest, const StartOptions& options) {
 }
 
 }  // namespace
+
+fs::path copy_update_runtime(const fs::path& directory, const fs::path& destination) {
+  return file_errors::as_os_errors([&] { return copy_runtime(directory, destination); });
+}
+
+Started start_installer(const fs::path& manifest, const StartOptions& options) {
+  return file_errors::as_os_errors([&] { return start(manifest, options); });
+}
 
 }  // namespace velmora::update_service
