@@ -113,6 +113,9 @@ std::filesystem::path installed_directory();
 std::filesystem::path copy_update_runtime(const std::filesystem::path& directory,
                                           const std::filesystem::path& destination);
 
+// Test seam: runs before each file of the runtime tree is copied.
+void set_copy_hook_for_testing(std::function<void(const std::filesystem::path& source)> hook);
+
 struct StartOptions {
   FreeSpace space;                   // empty: free_space
   std::filesystem::path executable;  // empty: the running program

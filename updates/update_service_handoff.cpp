@@ -47,6 +47,11 @@ bool inside(const fs::path& path, const fs::path& base) {
   return mismatch.first == base.end();
 }
 
+std::function<void(const fs::path&)>& copy_hook() {
+  static std::function<void(const fs::path&)> hook;
+  return hook;
+}
+
 struct Descriptor {
   int fd = -1;
   ~Descriptor() {
@@ -186,6 +191,7 @@ fs::path copy_runtime(const fs::path& directory, const fs::path& destination) {
     }
     if (!fs::is_regular_file(entry.status)) continue;
     fs::create_directories(target.parent_path());
+    if (copy_hook()) copy_hook()(entry.path);
     members[entry.relative] = proved_copy(entry.path, target);
   }
   const std::string receipt = runtime_receipt::receipt_text(members);
@@ -238,6 +244,10 @@ fs::path copy_update_runtime(const fs::path& directory, const fs::path& destinat
 
 Started start_installer(const fs::path& manifest, const StartOptions& options) {
   return file_errors::as_os_errors([&] { return start(manifest, options); });
+}
+
+void set_copy_hook_for_testing(std::function<void(const fs::path& source)> hook) {
+  copy_hook() = std::move(hook);
 }
 
 }  // namespace velmora::update_service

@@ -74,6 +74,24 @@ TEST(CopyUpdateRuntime, LinksAndMissingProgramAreRefusedBeforeAnyFolder) {
   EXPECT_TRUE(fs::is_empty(dest.path()));
 }
 
+TEST(CopyUpdateRuntime, FileSwappedForALinkDuringTheCopyIsRefused) {
+  testing::TempDir install, dest, outside;
+  make_updater(install.path());
+  write_file(outside / "secret", "s");
+  set_copy_hook_for_testing([&](const fs::path& source) {
+    if (source.filename() != "a.dll") return;
+    fs::remove(source);
+    fs::create_symlink(outside / "secret", source);
+  });
+  std::string message = refusal([&] { copy_update_runtime(install.path(), dest.path()); });
+  set_copy_hook_for_testing({});
+  EXPECT_EQ(message, "업데이트 설치 구성요소 경로가 올바르지 않습니다.");
+  for (const auto& runtime : fs::directory_iterator(dest.path())) {
+    EXPECT_FALSE(fs::exists(runtime.path() / ".runtime-files.json"));
+    EXPECT_FALSE(fs::exists(runtime.path() / "lib" / "a.dll"));
+  }
+}
+
 TEST(CopyUpdateRuntime, WithoutUpdaterFolderTheProgramAloneIsCopied) {
   testing::TempDir install, dest;
   write_file(install / "VelmoraUpdater.exe", "program");
