@@ -159,12 +159,12 @@ std::optional<Json> parse_manifest(std::string_view raw, std::string_view curren
   payload_options.maximum = MAX_MANIFEST;
   payload_options.reject_duplicates = false;
   payload_options.detect_encoding = false;
-  Json item;
   try {
-    item = json::parse(payload, payload_options);
+    json::decode_text(payload);
   } catch (const ValueError&) {
-    throw ValueError(kFormat);  // signed bytes that are not JSON text
+    throw ValueError(kFormat);  // signed bytes that are not valid text
   }
+  const Json item = json::parse(payload, payload_options);
   if (!item.is_object() || !item.contains("version")) throw ValueError(kFormat);
   const Version announced = version(item["version"]);
   const std::string text = item["version"].get<std::string>();
