@@ -1,0 +1,253 @@
+// Hand-off to the update installer program: where the installation lies, a
+// proved copy of its runtime, and the start.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+
+#include "foundation/errors.h"
+#include "foundation/file_io.h"
+#include "foundation/release_info.h"
+#include "foundation/secure_store.h"
+#include "updates/file_errors.h"
+#include "updates/runtime_receipt.h"
+#include "updates/update_service.h"
+#include "windows/win32/api.h"
+#include "windows/win32/constants.h"
+#include "windows/win32/wide.h"
+
+namespace velmora::update_service {
+namespace fs = std::filesystem;
+namespace {
+
+const char* const kPathRefused = "업데이트 설치 구성요소 경로가 올바르지 않습니다.";
+const char* const kCopyFailed = "업데이트 설치 구성요소 복사 검증에 실패했습니다.";
+const char* const kUpdater = "VelmoraUpdater.exe";
+
+std::string random_suffix() {
+  unsigned char bytes[12];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw OsError("random source unavailable");
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : bytes) {
+    text.push_back(digits[b >> 4]);
+    text.push_back(digits[b & 15]);
+  }
+  return text;
+}
+
+bool inside(const fs::path& path, const fs::path& base) {
+  const fs::path resolved = fs::weakly_canonical(path);
+  auto mismatch = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+  return mismatch.first == base.end();
+}
+
+std::function<void(const fs::path&)>& copy_hook() {
+  static std::function<void(const fs::path&)> hook;
+  return hook;
+}
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies one regular file without following a link at either end; returns the
+// digest of the bytes copied.
+std::string copy_and_hash(const fs::path& from, const fs::path& to) {
+  Descriptor in{::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (in.fd < 0) {
+    if (errno == ELOOP) throw ValueError(kPathRefused);
+    throw_os_error(from.string(), errno);
+  }
+  struct stat info {};
+  if (::fstat(in.fd, &info) != 0) throw_os_error(from.string(), errno);
+  if (!S_ISREG(info.st_mode)) throw ValueError(kPathRefused);
+  Descriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755)};
+  if (out.fd < 0) throw_os_error(to.string(), errno);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
+  std::string buffer(PIECE, '\0');
+  for (;;) {
+    ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw_os_error(from.string(), errno);
+    if (got == 0) break;
+    EVP_DigestUpdate(hash.get(), buffer.data(), static_cast<std::size_t>(got));
+    file_io::write_all(out.fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)), to);
+  }
+  if (::fsync(out.fd) != 0) throw_os_error(to.string(), errno);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(hash.get(), digest, &length);
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text.push_back(digits[digest[i] >> 4]);
+    text.push_back(digits[digest[i] & 15]);
+  }
+  std::error_code ignored;
+  fs::last_write_time(to, fs::last_write_time(from), ignored);
+  return text;
+}
+
+// The copied bytes, the copy and the source as it is now all agree.
+std::string proved_copy(const fs::path& from, const fs::path& to) {
+  const std::string copied = copy_and_hash(from, to);
+  if (secure_store::digest(to) != copied || secure_store::digest(from) != copied)
+    throw ValueError(kCopyFailed);
+  return copied;
+}
+
+bool same_windows_path(const fs::path& a, const fs::path& b) {
+  auto fold = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  return fold(a.lexically_normal().string()) == fold(b.lexically_normal().string());
+}
+
+}  // namespace
+
+fs::path installed_directory() {
+  win32::Api& api = win32::api();
+  const std::u16string key = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                             win32::widen(release_info::APP_ID) + u"_is1";
+  const char* const missing =
+      "설치판에서 새 프로그램을 다운로드하고 설치할 수 있습니다. 먼저 벨모라 설치파일을 "
+      "실행하세요.";
+  win32::HKEY handle = nullptr;
+  win32::LONG code = api.RegOpenKeyExW(win32::HKEY_CURRENT_USER, key.c_str(), 0,
+                                       win32::KEY_READ | win32::KEY_WOW64_64KEY, &handle);
+  if (code == 2) throw ValueError(missing);  // ERROR_FILE_NOT_FOUND
+  if (code != 0) throw OsError(win32::narrow(api.FormatMessageW(code)), code);
+  struct Close {
+    win32::Api& api;
+    win32::HKEY handle;
+    ~Close() { api.RegCloseKey(handle); }
+  } close{api, handle};
+  win32::DWORD type = 0, size = 0;
+  code = api.RegQueryValueExW(handle, u"InstallLocation", &type, nullptr, &size);
+  if (code == 2) throw ValueError(missing);
+  if (code != 0) throw OsError(win32::narrow(api.FormatMessageW(code)), code);
+  std::u16string data(size / 2 + 1, u'\0');
+  code = api.RegQueryValueExW(handle, u"InstallLocation", &type,
+                              reinterpret_cast<win32::BYTE*>(data.data()), &size);
+  if (code == 2) throw ValueError(missing);
+  if (code != 0) throw OsError(win32::narrow(api.FormatMessageW(code)), code);
+  data.resize(std::min<std::size_t>(data.size(), size / 2));
+  while (!data.empty() && data.back() == u'\0')
+    data.pop_back();
+  return fs::weakly_canonical(fs::path(win32::narrow(data)));
+}
+
+namespace {
+
+fs::path copy_runtime(const fs::path& directory, const fs::path& destination) {
+  const fs::path source = directory / "updater";
+  const fs::file_status source_status = fs::symlink_status(source);
+  if (fs::is_symlink(source_status)) throw ValueError(kPathRefused);
+  if (!fs::is_directory(source_status)) {
+    // No updater folder: the program itself, with the same link check and proof.
+    const fs::path target = destination / kUpdater;
+    const fs::path temporary = destination / (std::string(kUpdater) + "." + random_suffix());
+    try {
+      proved_copy(directory / kUpdater, temporary);
+      fs::rename(temporary, target);
+    } catch (...) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw;
+    }
+    return target;
+  }
+  const fs::file_status updater = fs::symlink_status(source / kUpdater);
+  if (!fs::is_regular_file(updater))
+    throw ValueError("업데이트 설치 구성요소가 없습니다. 설치파일로 복구하세요.");
+  const fs::path base = fs::canonical(source);
+  const std::vector<runtime_receipt::Entry> entries = runtime_receipt::list_tree(source);
+  for (const auto& entry : entries)
+    if (fs::is_symlink(entry.status) || !inside(entry.path, base)) throw ValueError(kPathRefused);
+  fs::path runtime;
+  for (;;) {
+    runtime = destination / ("installer-runtime-" + random_suffix());
+    if (fs::create_directory(runtime)) break;  // never an existing folder
+  }
+  Json members = Json::object();
+  for (const auto& entry : entries) {
+    const fs::path target = runtime / fs::path(entry.relative);
+    if (fs::is_directory(entry.status)) {
+      fs::create_directories(target);
+      continue;
+    }
+    if (!fs::is_regular_file(entry.status)) continue;
+    fs::create_directories(target.parent_path());
+    if (copy_hook()) copy_hook()(entry.path);
+    members[entry.relative] = proved_copy(entry.path, target);
+  }
+  const std::string receipt = runtime_receipt::receipt_text(members);
+  Descriptor out{::open((runtime / ".runtime-files.json").c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+  if (out.fd < 0) throw_os_error((runtime / ".runtime-files.json").string(), errno);
+  file_io::write_all(out.fd, receipt, runtime / ".runtime-files.json");
+  return runtime / kUpdater;
+}
+
+Started start(const fs::path& manifest, const StartOptions& options) {
+  const fs::path installation = installed_directory();
+  const bool built = options.packaged ? *options.packaged : packaged();
+  fs::path executable = options.executable;
+  if (executable.empty()) executable = fs::canonical("/proc/self/exe");
+  if (!built || !same_windows_path(fs::weakly_canonical(executable), installation / "Velmora.exe"))
+    throw ValueError("설치판에서 업데이트할 수 있습니다. 먼저 벨모라 설치파일을 실행하세요.");
+  const std::string raw = file_io::read_file(manifest, MAX_MANIFEST);
+  std::optional<Json> item = parse_manifest(raw);
+  if (!item) throw ValueError("설치할 새 버전이 없습니다.");
+  const std::uintmax_t needed = (*item)["unpacked_size"].get<std::uintmax_t>() + SPACE_MARGIN;
+  const std::uintmax_t available =
+      options.space ? options.space(installation) : free_space(installation);
+  if (available < needed) throw OsError("설치할 디스크 공간이 부족합니다.");
+  const fs::path folder = fs::absolute(manifest).parent_path();
+  const fs::path program = copy_update_runtime(installation, folder);
+  fs::remove(folder / "ready");
+  fs::remove(folder / "proceed");
+  win32::Api& api = win32::api();
+  const std::u16string line = win32::command_line({win32::widen(program.string()),
+                                                   win32::widen(fs::absolute(manifest).string()),
+                                                   win32::widen(installation.string())});
+  const std::u16string application = win32::widen(program.string());
+  const std::u16string working = win32::widen(folder.string());
+  win32::PROCESS_INFORMATION information{};
+  if (!api.CreateProcessW(application.c_str(), line.c_str(), win32::CREATE_NO_WINDOW,
+                          working.c_str(), &information)) {
+    win32::DWORD error = api.GetLastError();
+    throw OsError(win32::narrow(api.FormatMessageW(error)), static_cast<int>(error));
+  }
+  if (information.hThread) api.CloseHandle(information.hThread);
+  return Started{information.hProcess, folder / "ready"};
+}
+
+}  // namespace
+
+fs::path copy_update_runtime(const fs::path& directory, const fs::path& destination) {
+  return file_errors::as_os_errors([&] { return copy_runtime(directory, destination); });
+}
+
+Started start_installer(const fs::path& manifest, const StartOptions& options) {
+  return file_errors::as_os_errors([&] { return start(manifest, options); });
+}
+
+void set_copy_hook_for_testing(std::function<void(const fs::path& source)> hook) {
+  copy_hook() = std::move(hook);
+}
+
+}  // namespace velmora::update_service
