@@ -106,6 +106,9 @@ Json load(const std::string& role) {
 
 void write(const std::string& role, const Json& data) {
   std::filesystem::path path = location(role);
+  // Re-entrant: register and change already hold it; a direct write must not
+  // change the index cache under a running lookup.
+  std::lock_guard guard(detail::state().lock);
   std::size_t total = 0;
   for (const Json& list : lists_of(data)) {
     const Json& entries = detail::member(list, "entries");

@@ -14,7 +14,7 @@ stage "tests (sanitizers)" run_tests build/test
 CC=clang CXX=clang++ configure build/clang -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BENCH=OFF
 stage "build (clang, foundation)" cmake --build build/clang -j "$JOBS" --target foundation_tests
 stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
-# The workbook reader under libFuzzer (clang, AddressSanitizer and
+# The workbook reader and the term-list file under libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) for a bounded time over its seed corpus; a crash
 # leaves its input in build/fuzz/crashes/ and fails the run.
 fuzz_xlsx() {
@@ -27,6 +27,15 @@ fuzz_xlsx() {
 }
 CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
   -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
-stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target xlsx_fuzz excel_seed_corpus
+fuzz_store() {
+  local dir=build/fuzz
+  mkdir -p "$dir/corpus/store" "$dir/crashes"
+  "$dir/bin/store_fuzz" -max_total_time=20 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$dir/crashes/" "$dir/corpus/store" tests/excel/fuzz/store-seeds 2>&1 | tail -n 2
+  return "${PIPESTATUS[0]}"
+}
+stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target xlsx_fuzz store_fuzz \
+  excel_seed_corpus
 stage "fuzz (xlsx, 20 s)" fuzz_xlsx
+stage "fuzz (term lists, 20 s)" fuzz_store
 stage_summary
