@@ -1,6 +1,9 @@
 // The term-list lookup and its place in the priority lookup.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "dictionary/priority_terms.h"
 #include "excel/term_lookup.h"
 #include "excel/term_store.h"
@@ -123,6 +126,24 @@ TEST_F(LookupTest, DamagedListsFailWithKeyOrTypeErrors) {
   document["lists"][0]["aliases"] = "yes";
   write("pharmacist", document);
   EXPECT_THROW(lookup("가", settings_), TypeError);
+}
+
+TEST_F(LookupTest, LookupsRunBesideRegistrations) {
+  Json first = add("L", {entry(2, "가나")});
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      std::vector<Json> rows = lookup("가", settings_);
+      ASSERT_LE(rows.size(), 2u);
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    add("M" + std::to_string(i), {entry(2, "가다")});
+    change("pharmacist", first["id"]);
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(lookup("가", settings_).size(), 2u);  // 가나 (switched on again) and 가다 once
 }
 
 TEST_F(LookupTest, PriorityLookupPutsExcelRowsFirst) {
