@@ -90,7 +90,7 @@ const char* XmlAttributes::find(std::string_view ns, std::string_view local) con
 }
 
 void parse_xml(std::string_view document, std::string_view part, XmlHandler& handler) {
-  std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS("UTF-8", kSeparator));
+  std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, kSeparator));
   if (!parser) throw RuntimeError("XML parser could not be created");
   Context context;
   context.parser = parser.get();

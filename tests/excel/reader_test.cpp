@@ -177,6 +177,22 @@ TEST_F(ReaderTest, CellValuesByType) {
   EXPECT_EQ(book.formulas, (std::set<std::pair<int, int>>{{0, 6}, {0, 7}}));
 }
 
+TEST_F(ReaderTest, PartsInUtf16AreReadByTheirByteOrderMark) {
+  std::u16string shared =
+      u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><sst "
+      u"xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>타이레놀</t></"
+      u"si>"
+      u"</sst>";
+  std::string bytes;
+  for (char16_t unit : shared) {
+    bytes += static_cast<char>(unit & 0xff);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  Workbook book = read(
+      xlsx_bytes({{"S", worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}}, bytes));
+  EXPECT_EQ(text_of(book.rows.at(0).at(0)), "타이레놀");
+}
+
 TEST_F(ReaderTest, ValuesThatDoNotConvertFailTheRead) {
   std::string shared =
       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>a</t></si>"
