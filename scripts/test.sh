@@ -26,18 +26,30 @@ stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${t
 CC=clang CXX=clang++ configure build/clang -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BENCH=OFF
 stage "build (clang, foundation)" cmake --build build/clang -j "$JOBS" --target foundation_tests
 stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
-# Fuzz targets with libFuzzer: each replays its seed corpus and then fuzzes
-# for a bounded time (VELMORA_FUZZ_SECONDS, default 30) on a scratch copy.
-CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
-fuzz_targets=(http_reply knowledge_text)
-stage "build (fuzz)" cmake --build build/fuzz -j "$JOBS" --target "${fuzz_targets[@]/%/_fuzz}"
+# The parsers of outside input under libFuzzer (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer): each fuzzes for a bounded time
+# (VELMORA_FUZZ_SECONDS, default 20) over its seed corpus; a crash leaves its
+# input in build/fuzz/crashes/ and fails the run.
+CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
+  -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
+stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target http_reply_fuzz \
+  knowledge_text_fuzz xlsx_fuzz store_fuzz excel_seed_corpus
+# fuzz_one NAME SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
+fuzz_one() {
+  local name="$1" dir=build/fuzz
+  shift
+  mkdir -p "$dir/corpus/$name" "$dir/crashes"
+  "$dir/bin/${name}_fuzz" -max_total_time="${VELMORA_FUZZ_SECONDS:-20}" -timeout=10 \
+    -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$dir/crashes/" "$dir/corpus/$name" "$@" \
+    2>&1 | tail -n 2
+  return "${PIPESTATUS[0]}"
+}
 fuzz_all() {
-  local name
-  for name in "${fuzz_targets[@]}"; do
-    rm -rf "build/fuzz/corpus-$name" && cp -r "fuzz/corpus/$name" "build/fuzz/corpus-$name"
-    "build/fuzz/bin/${name}_fuzz" -max_total_time="${VELMORA_FUZZ_SECONDS:-30}" -timeout=10 \
-      -rss_limit_mb=2048 "build/fuzz/corpus-$name" "fuzz/corpus/$name" 2>&1 | tail -n 3
-  done
+  build/fuzz/bin/excel_seed_corpus build/fuzz/corpus/xlsx-seeds >/dev/null
+  fuzz_one http_reply fuzz/corpus/http_reply
+  fuzz_one knowledge_text fuzz/corpus/knowledge_text
+  fuzz_one xlsx build/fuzz/corpus/xlsx-seeds
+  fuzz_one store tests/excel/fuzz/store-seeds
 }
 stage "fuzz" fuzz_all
 stage_summary

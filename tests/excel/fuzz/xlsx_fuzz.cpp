@@ -1,0 +1,17 @@
+// Fuzz entry of the package reader: any bytes, read as a .xlsx file. A
+// refusal is an expected outcome; a crash, a leak or a sanitizer report is not.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "excel/workbook.h"
+#include "foundation/errors.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  try {
+    velmora::excel_terms::read_workbook(bytes, "fuzz.xlsx");
+  } catch (const velmora::Error&) {
+  }
+  return 0;
+}
