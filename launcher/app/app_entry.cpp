@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dictionary/autocomplete_store.h"
+#include "excel/term_lookup.h"
 #include "foundation/errors.h"
 #include "launcher/app/desktop_run.h"
 
@@ -41,7 +42,11 @@ int guarded(VelmoraAppFailure* failure, Step step) {
 
 extern "C" __attribute__((visibility("default"))) int velmora_app_initialize(
     VelmoraAppFailure* failure) {
-  return guarded(failure, [] { velmora::autocomplete_store::initialize(); });
+  return guarded(failure, [] {
+    velmora::autocomplete_store::initialize();
+    // The user's registered Excel lists join the operator's priority list.
+    velmora::excel_terms::install_provider();
+  });
 }
 
 extern "C" __attribute__((visibility("default"))) int velmora_app_run(int argc,
