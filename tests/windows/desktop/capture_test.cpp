@@ -35,8 +35,14 @@ TEST(TextTargetConstruction, BindsTheDefinitionsInMemory) {
   EXPECT_NE(target.automation(), nullptr);
   EXPECT_TRUE(target.diagnostic().empty());
 
+  // Without UI Automation the COM failure reaches the caller unchanged.
   desktop->control().set_uia_available(false);
-  EXPECT_ANY_THROW(TextTarget());
+  try {
+    TextTarget missing;
+    ADD_FAILURE() << "a text target without UI Automation";
+  } catch (const win32::ComError& e) {
+    EXPECT_STREQ(e.kind(), "COMError");
+  }
 }
 
 TEST_F(CaptureTest, TypedWordInAnotherProgramsEditControl) {
