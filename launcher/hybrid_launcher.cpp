@@ -62,7 +62,7 @@ void write_report(const fs::path& path, const Json& report) {
                                                        &std::fclose);
   if (!file) throw_os_error(path.string(), errno);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-      std::fflush(file.get()) != 0)
+      std::fclose(file.release()) != 0)
     throw_os_error(path.string(), errno ? errno : EIO);
 }
 
