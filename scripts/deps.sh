@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-nanum
   xvfb xauth
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()

@@ -1,0 +1,1 @@
+# The platform facade and its conformance suite for the platform-only build.

@@ -1,0 +1,1 @@
+# The foundation core for the platform-only build.
