@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTest>
 
+#include "foundation/app_paths.h"
 #include "foundation/json.h"
+#include "foundation/release_info.h"
 #include "foundation/settings/desktop_settings.h"
 #include "qt/desktop_modern_style.h"
 #include "tests/qt/picture.h"
@@ -58,6 +61,21 @@ TEST_F(ModernWindowTest, BuiltForThisEdition) {
   EXPECT_EQ(window->pump->interval(), 200);
   EXPECT_FALSE(window->jobs_timer->isActive());
   EXPECT_TRUE(window->message->isHidden());
+}
+
+// The program folder ships both editions' icons (made from the logos at build
+// time) and the logos themselves; the window shows this edition's.
+TEST_F(ModernWindowTest, TheBrandIconsAreShipped) {
+  for (const char* role : {"pharmacist", "physician"}) {
+    const auto icon = app_paths::root() / "assets" / release_info::icon_name_for(role);
+    QIcon loaded(QString::fromStdString(icon.string()));
+    EXPECT_TRUE(loaded.availableSizes().contains(QSize(16, 16))) << icon;
+    EXPECT_TRUE(loaded.availableSizes().contains(QSize(256, 256))) << icon;
+    auto logo = icon;
+    EXPECT_TRUE(std::filesystem::is_regular_file(logo.replace_extension(".svg"))) << logo;
+  }
+  make();
+  EXPECT_FALSE(window->windowIcon().isNull());
 }
 
 TEST_F(ModernWindowTest, NavigationAndTheWebKeys) {

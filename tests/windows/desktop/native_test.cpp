@@ -198,7 +198,22 @@ TEST_F(NativeTest, AFailingHandlerDoesNotStopThePump) {
   EXPECT_EQ(timers.pending(), 1u);
 }
 
+// Points the program folder at a temporary one holding the given icon file.
+class IconFolder {
+ public:
+  explicit IconFolder(std::string_view bytes) : previous_(app_paths::root()) {
+    app_paths::set_root_for_testing(folder_.path());
+    velmora::testing::write_file(release_info::icon(), bytes);
+  }
+  ~IconFolder() { app_paths::set_root_for_testing(previous_); }
+
+ private:
+  velmora::testing::TempDir folder_;
+  std::filesystem::path previous_;
+};
+
 TEST_F(NativeTest, CloseRemovesEverythingAndDropsQueuedRecords) {
+  IconFolder unreadable("not an icon");
   auto native = make();
   const win32::HWND hwnd = native->hwnd();
   ASSERT_TRUE(api().RegisterHotKey(hwnd, 1, win32::MOD_ALT | win32::MOD_NOREPEAT, 'K'));
@@ -219,20 +234,6 @@ TEST_F(NativeTest, CloseRemovesEverythingAndDropsQueuedRecords) {
   again.name = native->classname().c_str();
   EXPECT_NE(api().RegisterClassW(&again), 0);
 }
-
-// Points the program folder at a temporary one holding the given icon file.
-class IconFolder {
- public:
-  explicit IconFolder(std::string_view bytes) : previous_(app_paths::root()) {
-    app_paths::set_root_for_testing(folder_.path());
-    velmora::testing::write_file(release_info::icon(), bytes);
-  }
-  ~IconFolder() { app_paths::set_root_for_testing(previous_); }
-
- private:
-  velmora::testing::TempDir folder_;
-  std::filesystem::path previous_;
-};
 
 TEST_F(NativeTest, TheProgramIconIsUsedAndFreed) {
   IconFolder folder(std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0'));
