@@ -60,10 +60,10 @@ std::string ole2_bytes(const std::vector<std::pair<std::string, std::string>>& s
       pad(big, SECTOR);
     }
   }
-  // The first stream's chain, broken on request.
+  // The first stream's chain, broken after its first sector on request.
   std::vector<std::uint32_t>& broken = streams[0].second.size() < CUTOFF ? mini_fat : fat;
-  if (fault == Ole2Fault::fat_loop) broken.back() = starts[0];
-  if (fault == Ole2Fault::sector_out_of_range) broken.back() = 0x00FFFFF0;
+  if (fault == Ole2Fault::fat_loop) broken.at(starts[0]) = starts[0];
+  if (fault == Ole2Fault::sector_out_of_range) broken.at(starts[0]) = 0x00FFFFF0;
 
   std::uint32_t mini_start = chain(fat, sectors_for(mini.size(), SECTOR));
   big += mini;

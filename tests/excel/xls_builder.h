@@ -47,8 +47,7 @@ std::string xls_stream(const std::vector<XlsSheetSpec>& sheets,
 
 enum class Ole2Fault { none, fat_loop, sector_out_of_range };
 // A compound document of these streams (below 4096 bytes in the mini stream);
-// a fault breaks the chain written last in the first stream's table (so give
-// one stream when asking for one).
+// a fault breaks the first stream's chain after its first sector.
 std::string ole2_bytes(const std::vector<std::pair<std::string, std::string>>& streams,
                        Ole2Fault fault = Ole2Fault::none);
 
