@@ -92,9 +92,27 @@ std::string shared_strings(const std::vector<std::string>& strings) {
   return out;
 }
 
+// One font and the sixteen cell formats other readers expect (fifteen style
+// formats and the default cell format 15 that every cell record names).
+std::string formats(bool biff5) {
+  std::string name = biff5 ? std::string("\x05") + "Arial" : std::string("\x05\x00", 2) + "Arial";
+  std::string font =
+      le16(200) + le16(0) + le16(0x7FFF) + le16(400) + le16(0) + std::string(4, '\0');
+  std::string out;
+  for (int i = 0; i < 5; ++i)
+    out += biff(0x0031, font + name);
+  for (int i = 0; i < 16; ++i) {
+    std::string data = le16(0) + le16(0) + le16(i < 15 ? 0xFFF5 : 0x0001);
+    data.resize(biff5 ? 16 : 20, '\0');
+    out += biff(0x00E0, data);
+  }
+  return out;
+}
+
 std::string globals(const std::vector<XlsSheetSpec>& sheets, const std::vector<std::string>& shared,
                     const XlsOptions& options, const std::vector<std::uint32_t>& offsets) {
   std::string out = bof(options.biff5, 0x0005) + biff(0x0042, le16(options.biff5 ? 949 : 1200));
+  out += formats(options.biff5);
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     std::string name;
     if (options.biff5) {
