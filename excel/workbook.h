@@ -40,4 +40,7 @@ Workbook read_workbook(std::string_view bytes, const std::string& name);
 // The package (.xlsx) path alone, for bytes in memory.
 Workbook read_xlsx(std::string_view bytes);
 
+// The legacy (.xls) path alone, for bytes in memory.
+Workbook read_xls(std::string_view bytes);
+
 }  // namespace velmora::excel_terms

@@ -35,8 +35,7 @@ Workbook read_workbook(std::string_view bytes, const std::string& name) {
   if (bytes.size() > MAX_FILE_BYTES) throw ValueError("엑셀 파일은 10MB 이하로 등록하세요.");
   std::string extension = extension_of(name);
   if (extension == ".xlsx") return read_xlsx(bytes);
-  if (extension == ".xls")
-    throw ValueError(".xls 파일은 아직 읽을 수 없습니다. 엑셀에서 .xlsx로 저장한 뒤 등록하세요.");
+  if (extension == ".xls") return read_xls(bytes);
   throw ValueError(".xls 또는 .xlsx 파일을 선택하세요.");
 }
 

@@ -12,6 +12,7 @@ packages=(
   libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-nanum
+  python3-openpyxl python3-xlwt python3-xlrd
   xvfb xauth
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )

@@ -64,9 +64,8 @@ TEST_F(ReaderTest, ExtensionDecidesThePathWithoutRegardToCase) {
   EXPECT_EQ(refused(book, "book.xlsm"), ".xls 또는 .xlsx 파일을 선택하세요.");
   EXPECT_EQ(refused(book, "book.csv"), ".xls 또는 .xlsx 파일을 선택하세요.");
   EXPECT_EQ(refused(book, "xlsx"), ".xls 또는 .xlsx 파일을 선택하세요.");
-  // Legacy workbooks are not read yet: a clear refusal, not a crash.
-  EXPECT_EQ(refused(book, "book.XLS"),
-            ".xls 파일은 아직 읽을 수 없습니다. 엑셀에서 .xlsx로 저장한 뒤 등록하세요.");
+  // The extension alone decides: a package named .XLS takes the legacy path.
+  EXPECT_EQ(refused(book, "book.XLS"), "엑셀 파일을 열 수 없습니다: OLE2 문서가 아닙니다");
 }
 
 TEST_F(ReaderTest, SheetChoice) {
