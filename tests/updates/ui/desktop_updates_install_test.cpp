@@ -51,7 +51,7 @@ TEST_F(InstallTest, ConfirmDownloadSaveHandOverAndClose) {
   EXPECT_TRUE(controller->update_button.disabled);
 
   // The display shows the latest whole percentage every 200 ms.
-  for (int i = 0; i < 500 && downloaded_raw.empty(); ++i)
+  for (int i = 0; i < 500 && downloads().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(timers.fire(200));
@@ -62,7 +62,7 @@ TEST_F(InstallTest, ConfirmDownloadSaveHandOverAndClose) {
 
   download_gate->release();
   deliver();
-  EXPECT_EQ(downloaded_raw, std::vector<std::string>{"raw-newer"});
+  EXPECT_EQ(downloads(), std::vector<std::string>{"raw-newer"});
   EXPECT_EQ(started, std::vector<fs::path>{manifest});
   EXPECT_EQ(text(), "설치 준비 중…");
   EXPECT_TRUE(updates->busy());
@@ -91,7 +91,7 @@ TEST_F(InstallTest, CancelledConfirmationChangesNothing) {
   updates->action();
   EXPECT_FALSE(updates->busy());
   EXPECT_EQ(text(), before);
-  EXPECT_TRUE(downloaded_raw.empty());
+  EXPECT_TRUE(downloads().empty());
   EXPECT_EQ(timers.count(100), 0);
 }
 
@@ -134,7 +134,7 @@ TEST_F(InstallTest, PrechecksShowAnInformationBox) {
     EXPECT_EQ(boxes[0].title, "업데이트");
     EXPECT_EQ(boxes[0].text, item.message);
     EXPECT_FALSE(updates->busy());
-    EXPECT_TRUE(downloaded_raw.empty());
+    EXPECT_TRUE(downloads().empty());
     services = kept;
     controller->set_settings_load_failed(false);
   }
@@ -156,7 +156,7 @@ TEST_F(InstallTest, FailedDownloadOffersTheSameReleaseAgain) {
   download_failure.clear();
   download_and_deliver();
   EXPECT_EQ(boxes[2].kind, "ok_cancel");
-  EXPECT_EQ(downloaded_raw.size(), 2u);
+  EXPECT_EQ(downloads().size(), 2u);
   EXPECT_EQ(started.size(), 1u);
 }
 
@@ -251,10 +251,10 @@ TEST_F(InstallTest, CheckDuringTheConfirmationDoesNotChangeWhatIsDownloaded) {
   };
   ok_answers.push_back(true);
   updates->action();
-  EXPECT_TRUE(downloaded_raw.empty());
+  EXPECT_TRUE(downloads().empty());
   gate->release();
   deliver();
-  EXPECT_EQ(downloaded_raw, std::vector<std::string>{"raw-newer"});
+  EXPECT_EQ(downloads(), std::vector<std::string>{"raw-newer"});
   EXPECT_EQ(updates->raw(), "raw-later");
   EXPECT_EQ(started.size(), 1u);
   EXPECT_EQ(text(), "설치 준비 중…");

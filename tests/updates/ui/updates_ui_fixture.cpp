@@ -122,7 +122,10 @@ UpdatesTest::UpdatesTest() {
   services.timers = &timers;
   services.check = [this] { return check_answer(); };
   services.download = [this](const std::string& raw, update_service::Progress progress) {
-    downloaded_raw.push_back(raw);
+    {
+      std::lock_guard<std::mutex> hold(downloads_mutex_);
+      downloads_.push_back(raw);
+    }
     progress(0);
     progress(percent);
     if (download_gate) download_gate->wait();
@@ -153,6 +156,11 @@ desktop_updates::Updates& UpdatesTest::make(bool protected_edition) {
   services.protected_edition = protected_edition;
   updates = std::make_unique<desktop_updates::Updates>(*controller, services);
   return *updates;
+}
+
+std::vector<std::string> UpdatesTest::downloads() {
+  std::lock_guard<std::mutex> hold(downloads_mutex_);
+  return downloads_;
 }
 
 void UpdatesTest::deliver() {

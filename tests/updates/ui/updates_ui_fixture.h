@@ -83,7 +83,8 @@ class UpdatesTest : public ::testing::Test {
   std::unique_ptr<desktop_updates::Updates> updates;
 
   std::function<std::pair<std::optional<Json>, std::string>()> check_answer;
-  std::vector<std::string> downloaded_raw;
+  // The manifest bytes of every download, in order (written by the worker).
+  std::vector<std::string> downloads();
   // The download waits for it when set, after reporting `percent`.
   std::shared_ptr<Gate> download_gate;
   int percent = 0;
@@ -96,6 +97,10 @@ class UpdatesTest : public ::testing::Test {
   std::vector<bool> ok_answers;  // answers of the confirmation boxes, in order
   std::function<void()> while_confirming;
   desktop_modern::prompts::Hook previous_hook;
+
+ private:
+  std::mutex downloads_mutex_;
+  std::vector<std::string> downloads_;
 };
 
 }  // namespace velmora::testing
