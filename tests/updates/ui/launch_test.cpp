@@ -4,9 +4,11 @@
 
 #include <atomic>
 
+#include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "tests/updates/ui/updates_ui_fixture.h"
 #include "updates/ui/autocomplete_updates_launch.h"
+#include "window/desktop_modern_window.h"
 
 namespace velmora::testing {
 namespace {
@@ -105,6 +107,29 @@ TEST_F(LaunchTest, UpdateChecksStartOnlyOutsideTestMode) {
   EXPECT_EQ(starts, 0);
   auto running = make(counting);
   EXPECT_EQ(starts, 1);
+}
+
+TEST_F(LaunchTest, TheUpdateButtonReachesTheCheckerOutsideDevelopmentBuilds) {
+  struct Counting final : desktop_modern::UpdateChecker {
+    explicit Counting(int& count) : count(count) {}
+    void action() override { ++count; }
+    int& count;
+  };
+  int actions = 0;
+  app_paths::set_development_for_testing(false);
+  auto controller = make([&actions](desktop_modern::Controller& built) {
+    built.updates = std::make_unique<Counting>(actions);
+  });
+  {
+    desktop_modern::ModernWindow window(*controller);
+    window.update_action();
+    EXPECT_EQ(actions, 1);
+    app_paths::set_development_for_testing(true);
+    window.update_action();
+    EXPECT_EQ(actions, 1);
+    window.shut_down();
+  }
+  app_paths::set_development_for_testing(std::nullopt);
 }
 
 }  // namespace
