@@ -33,7 +33,7 @@ stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
 CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
   -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
 stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target http_reply_fuzz \
-  knowledge_text_fuzz xlsx_fuzz xls_fuzz store_fuzz excel_seed_corpus
+  knowledge_text_fuzz xlsx_fuzz xls_fuzz store_fuzz update_manifest_fuzz excel_seed_corpus
 # fuzz_one NAME SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
 fuzz_one() {
   local name="$1" dir=build/fuzz
@@ -52,6 +52,7 @@ fuzz_all() {
   fuzz_one xlsx build/fuzz/corpus/xlsx-seeds
   fuzz_one xls build/fuzz/corpus/xls-seeds
   fuzz_one store tests/excel/fuzz/store-seeds
+  fuzz_one update_manifest fuzz/corpus/update_manifest
 }
 stage "fuzz" fuzz_all
 stage_summary

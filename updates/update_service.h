@@ -107,6 +107,10 @@ std::filesystem::path download(std::string_view raw, const DownloadOptions& opti
 
 // The per-user installation folder from its uninstall entry, resolved.
 std::filesystem::path installed_directory();
+// The running program's own executable, resolved.
+std::filesystem::path running_program();
+// Windows path equality: either slash, letter case ignored.
+bool same_windows_path(const std::filesystem::path& a, const std::filesystem::path& b);
 // Copies the installation's updater tree into a fresh runtime folder inside
 // destination, proving each file, and leaves the receipt; returns the copied
 // VelmoraUpdater.exe.

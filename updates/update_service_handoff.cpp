@@ -106,6 +106,8 @@ std::string proved_copy(const fs::path& from, const fs::path& to) {
   return copied;
 }
 
+}  // namespace
+
 bool same_windows_path(const fs::path& a, const fs::path& b) {
   auto fold = [](std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -116,7 +118,9 @@ bool same_windows_path(const fs::path& a, const fs::path& b) {
   return fold(a.lexically_normal().string()) == fold(b.lexically_normal().string());
 }
 
-}  // namespace
+fs::path running_program() {
+  return fs::canonical("/proc/self/exe");
+}
 
 fs::path installed_directory() {
   win32::Api& api = win32::api();
@@ -206,7 +210,7 @@ Started start(const fs::path& manifest, const StartOptions& options) {
   const fs::path installation = installed_directory();
   const bool built = options.packaged ? *options.packaged : packaged();
   fs::path executable = options.executable;
-  if (executable.empty()) executable = fs::canonical("/proc/self/exe");
+  if (executable.empty()) executable = running_program();
   if (!built || !same_windows_path(fs::weakly_canonical(executable), installation / "Velmora.exe"))
     throw ValueError("설치판에서 업데이트할 수 있습니다. 먼저 벨모라 설치파일을 실행하세요.");
   const std::string raw = file_io::read_file(manifest, MAX_MANIFEST);

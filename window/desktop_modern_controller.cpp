@@ -71,6 +71,7 @@ Controller::Controller(Options options)
     update_hint->set("자동완성은 PC에서 · 약품 자료 검색은 인터넷 사용");
     update_button.disabled = true;
   }
+  if (!testing_ && options.start_updates) options.start_updates(*this);
 }
 
 Controller::~Controller() = default;

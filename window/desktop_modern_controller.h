@@ -24,11 +24,15 @@ class Controller final : public AppController {
   // Builds the Windows layer and the engine for a controller that is not in
   // test mode (the hotkey callback is invoke, the tray's show_settings).
   using PartsMaker = std::function<Parts(Controller&)>;
+  // Starts the update checks of a controller that is not in test mode: the
+  // program-update checker and the one dictionary-update check.
+  using UpdatesStarter = std::function<void(Controller&)>;
 
   struct Options {
     bool testing = false;
     std::optional<std::filesystem::path> settings_path;  // default: SETTINGS()
     PartsMaker make_parts;                               // required unless testing
+    UpdatesStarter start_updates;                        // none: no update checks
   };
 
   explicit Controller(Options options);
@@ -78,6 +82,10 @@ class Controller final : public AppController {
   std::shared_ptr<desktop_qt_host::Value> update_hint;
   std::shared_ptr<desktop_qt_host::Value> data_text;
   ButtonAdapter update_button;
+  // The program-update checker; none in test mode and in a development build.
+  std::unique_ptr<UpdateChecker> updates;
+  // Set by the first dictionary-update check of this controller.
+  bool autocomplete_check_started = false;
 
  private:
   void read(const std::optional<std::filesystem::path>& path);

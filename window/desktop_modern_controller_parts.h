@@ -57,6 +57,14 @@ class EngineStub final : public Engine {
   bool enabled_ = false;
 };
 
+// The program-update checker behind the window's update button; it is built
+// above the window, so the controller holds it through this interface.
+class UpdateChecker {
+ public:
+  virtual ~UpdateChecker() = default;
+  virtual void action() = 0;
+};
+
 // The update button as the update checker drives it.
 class ButtonAdapter {
  public:

@@ -15,6 +15,7 @@
 #include "qt/desktop_qt_pump.h"
 #include "qt/kit/desktop_modern_app.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "updates/ui/update_checks.h"
 #include "window/desktop_modern_system_parts.h"
 #include "window/desktop_modern_window.h"
 
@@ -36,7 +37,7 @@ void write_startup_report(ModernWindow& window, Controller& controller) {
   report["height"] = window.height();
   report["development"] = true;
   report["version"] = std::string(release_info::VERSION);
-  report["release_updater"] = false;
+  report["release_updater"] = controller.updates != nullptr;
   report["registered_modes"] = controller.native().registered_modes();
   report["settings_profile"] = app_paths::config().string();
   report["external_input_tested"] = false;
@@ -52,7 +53,8 @@ QSize start_size(const QRect& available) {
 
 void run(const std::vector<std::string>& arguments) {
   QApplication& app = create_qt_app();
-  Controller controller(Controller::Options{false, std::nullopt, system_parts});
+  Controller controller(
+      Controller::Options{false, std::nullopt, system_parts, desktop_updates::start_update_checks});
   desktop_qt_host::MessagePump pump;
   ModernWindow window(controller);
   window.resize(start_size(QGuiApplication::primaryScreen()->availableGeometry()));

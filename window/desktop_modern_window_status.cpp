@@ -109,7 +109,7 @@ void ModernWindow::supply_query(const QString& text) {
 
 void ModernWindow::update_action() {
   if (controller_.testing() || app_paths::development()) return;
-  // The program-update checker plugs in here once it exists.
+  if (controller_.updates) controller_.updates->action();
 }
 
 }  // namespace velmora::desktop_modern

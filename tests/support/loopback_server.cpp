@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 
 #include "foundation/errors.h"
 
@@ -62,6 +63,9 @@ std::string lower(std::string s) {
 
 LoopbackServer::LoopbackServer(Handler handler, std::optional<Tls> tls, int max_connections)
     : handler_(std::move(handler)), max_connections_(max_connections) {
+  // A client that hangs up mid-body (a refused download) must not end the
+  // test process with SIGPIPE while the server is still writing.
+  std::signal(SIGPIPE, SIG_IGN);
   if (tls) {
     tls_ = SSL_CTX_new(TLS_server_method());
     if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, tls->cert.c_str()) != 1 ||

@@ -29,7 +29,8 @@ void extend(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-Cert make_cert(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuer_key, long serial) {
+Cert make_cert(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuer_key, long serial,
+               const std::string& names = "IP:127.0.0.1") {
   Cert cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
@@ -50,7 +51,7 @@ Cert make_cert(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuer_k
     extend(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     extend(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
     extend(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    extend(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1");
+    extend(cert.get(), signer, NID_subject_alt_name, names.c_str());
   }
   if (!X509_sign(cert.get(), issuer_key, EVP_sha256())) throw OsError("test certificate signing");
   return cert;
@@ -67,10 +68,13 @@ void write_pem(const std::filesystem::path& path, X509* cert, EVP_PKEY* key) {
 
 }  // namespace
 
-TestCa::TestCa() {
+TestCa::TestCa(const std::vector<std::string>& dns_names) {
+  std::string names = "IP:127.0.0.1";
+  for (const std::string& name : dns_names)
+    names += ",DNS:" + name;
   Key ca_key = make_key(), server_key_ = make_key();
   Cert ca = make_cert(ca_key.get(), "Velmora Test CA", nullptr, ca_key.get(), 1);
-  Cert server = make_cert(server_key_.get(), "127.0.0.1", ca.get(), ca_key.get(), 2);
+  Cert server = make_cert(server_key_.get(), "127.0.0.1", ca.get(), ca_key.get(), 2, names);
   write_pem(ca_file(), ca.get(), nullptr);
   write_pem(server_cert(), server.get(), nullptr);
   write_pem(server_key(), nullptr, server_key_.get());

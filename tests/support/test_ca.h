@@ -4,6 +4,7 @@
 // temporary folder for the object's lifetime.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/sandbox.h"
 
@@ -11,7 +12,9 @@ namespace velmora::testing {
 
 class TestCa {
  public:
-  TestCa();
+  // dns_names: host names the server certificate also carries, for clients
+  // that reach 127.0.0.1 under a real host's name.
+  explicit TestCa(const std::vector<std::string>& dns_names = {});
   // PEM files: the authority's certificate, the server's chain and key.
   std::filesystem::path ca_file() const { return dir_ / "ca.pem"; }
   std::filesystem::path server_cert() const { return dir_ / "server.pem"; }

@@ -68,14 +68,17 @@ class ControllerTest : public ::testing::Test {
  protected:
   std::filesystem::path file() const { return folder / "settings.json"; }
   std::unique_ptr<Controller> testing_controller() {
-    return std::make_unique<Controller>(Controller::Options{true, file(), {}});
+    return std::make_unique<Controller>(Controller::Options{true, file(), {}, {}});
   }
   std::unique_ptr<Controller> recording_controller() {
     return std::make_unique<Controller>(
-        Controller::Options{false, file(), [this](Controller&) {
+        Controller::Options{false,
+                            file(),
+                            [this](Controller&) {
                               return Controller::Parts{std::make_unique<RecordingLayer>(log),
                                                        std::make_unique<RecordingEngine>(log)};
-                            }});
+                            },
+                            {}});
   }
   void write(Json settings) { desktop_app::write_settings(settings, file()); }
 

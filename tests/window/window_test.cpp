@@ -26,7 +26,7 @@ class ModernWindowTest : public ::testing::Test {
  protected:
   std::filesystem::path file() const { return folder / "settings.json"; }
   void make() {
-    controller = std::make_unique<Controller>(Controller::Options{true, file(), {}});
+    controller = std::make_unique<Controller>(Controller::Options{true, file(), {}, {}});
     window = std::make_unique<ModernWindow>(
         *controller, pharmacy_workflow::Preferences(folder / "pharmacy-workspace.json"));
   }
