@@ -41,8 +41,10 @@ constexpr const char* kStyle =
 QLabel* wrapped(const QString& text) {
   auto* label = new QLabel(text);
   label->setWordWrap(true);
-  // Workbook and file names reach these labels: never read them as markup.
+  // Workbook and file names reach these labels: never read them as markup,
+  // and a long name without break points must not widen the dialog.
   label->setTextFormat(Qt::PlainText);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return label;
 }
 
@@ -193,6 +195,10 @@ void ExcelTermsDialog::build_table() {
   table->verticalHeader()->setDefaultSectionSize(44);
   table->verticalHeader()->hide();
   table->setAlternatingRowColors(true);
+  // The row the review cycle selects, in the edition's pale accent rather
+  // than the platform's blue.
+  table->setStyleSheet(QString::fromStdString(desktop_modern_style::edition_style(
+      "QTableWidget { selection-background-color: #eef3ff; selection-color: #172b45; }", role)));
   connect(table, &QTableWidget::itemChanged, this,
           [this] { guarded("the preview table", [&] { update_selection(); }); });
   table->hide();

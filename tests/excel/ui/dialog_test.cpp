@@ -1,7 +1,10 @@
 // The import dialog's construction, workbook opening, preview and review.
+#include <QApplication>
 #include <QHeaderView>
+#include <QTimer>
 
 #include "excel/term_store.h"
+#include "excel/ui/excel_terms_ui.h"
 #include "tests/excel/ui/dialog_fixture.h"
 #include "tests/qt/picture.h"
 
@@ -215,6 +218,31 @@ TEST_F(DialogTest, PicturesOfTheEmptyDialog) {
   ExcelTermsDialog& d = make_dialog();
   d.toggle_management();
   save_picture(d, "excel_import_start");
+}
+
+// Both pages' Excel buttons open a new dialog, modal over the main window.
+TEST_F(DialogTest, PagesExcelButtonsOpenTheDialog) {
+  excel_terms_ui::install();
+  int opened = 0;
+  auto close_when_shown = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* shown = dynamic_cast<ExcelTermsDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->parentWidget(), window.get());
+      ++opened;
+      shown->reject();
+    });
+  };
+  close_when_shown();
+  window->phrases_page()->excel_button->click();
+  window->navigate("settings");
+  QPushButton* settings_button = nullptr;
+  for (QPushButton* button : window->settings_page()->findChildren<QPushButton*>())
+    if (button->text() == "엑셀 등록·관리") settings_button = button;
+  ASSERT_NE(settings_button, nullptr);
+  close_when_shown();
+  settings_button->click();
+  EXPECT_EQ(opened, 2);
 }
 
 }  // namespace
