@@ -1,6 +1,7 @@
 // The import dialog's construction, workbook opening, preview and review.
 #include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "excel/term_store.h"
@@ -218,6 +219,26 @@ TEST_F(DialogTest, PicturesOfTheEmptyDialog) {
   ExcelTermsDialog& d = make_dialog();
   d.toggle_management();
   save_picture(d, "excel_import_start");
+}
+
+// The real warning box: a file name with markup shows as it is written.
+TEST_F(DialogTest, WarningBoxShowsTextAsPlainText) {
+  ExcelTermsDialog& d = make_dialog();
+  auto scripted = desktop_modern::prompts::set_hook({});
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = true;
+    EXPECT_EQ(box->windowTitle(), "엑셀 목록");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "<b>목록.xlsx</b>를 읽지 못했습니다.");
+    box->accept();
+  });
+  d.error(QString("<b>목록.xlsx</b>를 읽지 못했습니다."));
+  desktop_modern::prompts::set_hook(std::move(scripted));
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(d.closed);
 }
 
 // Both pages' Excel buttons open a new dialog, modal over the main window.
