@@ -1,9 +1,11 @@
 #include "launcher/hybrid_launcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "excel/preview.h"
 #include "foundation/errors.h"
 #include "launcher/qt_libraries.h"
 #include "windows/win32/api.h"
@@ -51,6 +53,23 @@ void show_error(const std::string& message) {
 
 }  // namespace
 
+Json excel_check(const fs::path& workbook) {
+  const Json report = excel_terms::preview(workbook);
+  const Json& entries = report.at("entries");
+  auto count = [&entries](const char* list) {
+    return std::count_if(entries.begin(), entries.end(), [list](const Json& entry) {
+      auto found = entry.find(list);
+      return found != entry.end() && !found->empty();
+    });
+  };
+  Json result = Json::object();
+  result["ok"] = true;
+  result["rows"] = entries.size();
+  result["errors"] = count("errors");
+  result["warnings"] = count("warnings");
+  return result;
+}
+
 void write_report(const fs::path& path, const Json& report) {
   std::string text = json::dump_indented(report);
   std::string bytes;
@@ -74,10 +93,9 @@ int main(const std::vector<std::string>& arguments, const DesktopStart& desktop)
     list.insert(list.end(), rest.begin(), rest.end());
 
     if (list.size() == 4 && list[1] == "--excel-check")
-      return run_check(list[3], [] {
+      return run_check(list[3], [&list] {
         verify_bundle();
-        not_available("the Excel pre-check");
-        return Json();
+        return excel_check(list[2]);
       });
     if (list.size() == 3 && (list[1] == "--self-check" || list[1] == "--online-self-check")) {
       bool online = list[1] == "--online-self-check";

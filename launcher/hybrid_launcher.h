@@ -22,6 +22,10 @@ int main(const std::vector<std::string>& arguments, const DesktopStart& desktop)
 void verify_bundle();
 void verify_bundle(const std::filesystem::path& program_folder);
 
+// The Excel pre-check's report of a workbook: {"ok": true, "rows", "errors",
+// "warnings"}, counting entries. The preview's failures pass through.
+Json excel_check(const std::filesystem::path& workbook);
+
 // Writes a check report in place: indented by 2, raw UTF-8, CR LF line
 // breaks, no line break after the closing brace.
 void write_report(const std::filesystem::path& path, const Json& report);

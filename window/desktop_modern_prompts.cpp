@@ -17,6 +17,8 @@ QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const Q
                                 const QString& text, QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton fallback) {
   QMessageBox box(icon, title, text, buttons, parent);
+  // Texts may carry file and workbook names: never read them as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(fallback);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }

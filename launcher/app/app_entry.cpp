@@ -10,6 +10,7 @@
 
 #include "dictionary/autocomplete_store.h"
 #include "excel/term_lookup.h"
+#include "excel/ui/excel_terms_ui.h"
 #include "foundation/errors.h"
 #include "launcher/app/desktop_run.h"
 
@@ -46,6 +47,8 @@ extern "C" __attribute__((visibility("default"))) int velmora_app_initialize(
     velmora::autocomplete_store::initialize();
     // The user's registered Excel lists join the operator's priority list.
     velmora::excel_terms::install_provider();
+    // The pages' Excel buttons open the import dialog.
+    velmora::excel_terms_ui::install();
   });
 }
 

@@ -3,9 +3,11 @@
 // two starts and an update see each other.
 #include <gtest/gtest.h>
 
+#include "excel/preview.h"
 #include "foundation/json.h"
 #include "foundation/secure_store.h"
 #include "launcher/desktop_start_guard.h"
+#include "tests/excel/workbook_builder.h"
 #include "tests/launcher/program_fixture.h"
 #include "tests/launcher/replacement_folder.h"
 #include "tests/support/sandbox.h"
@@ -138,8 +140,7 @@ TEST_F(StartTest, ChecksNotYetBuiltReportAFailure) {
   fs::path report = program_.home() / "report.json";
   for (std::vector<std::string> arguments :
        {std::vector<std::string>{"--self-check", report.string()},
-        {"--online-self-check", report.string()},
-        {"--excel-check", "book.xlsx", report.string()}}) {
+        {"--online-self-check", report.string()}}) {
     Process start(program_, arguments);
     EXPECT_EQ(start.wait(), 1) << arguments[0];
     std::string text = testing::read_file(report);
@@ -151,6 +152,59 @@ TEST_F(StartTest, ChecksNotYetBuiltReportAFailure) {
   Process start(program_, {"--self-check", (program_.home() / "no" / "r.json").string()});
   EXPECT_EQ(start.wait(), 1);
   EXPECT_TRUE(contains(start.error_output(), "[벨모라] ")) << start.error_output();
+}
+
+// The Excel pre-check counts entries; a workbook whose rows all carry
+// errors is still a good report, a file that is no workbook is not.
+TEST_F(StartTest, ExcelCheckWritesItsReport) {
+  fs::path report = program_.home() / "report.json";
+  auto headers = [] {
+    std::vector<std::string> row;
+    for (std::string_view title : excel_terms::HEADERS)
+      row.emplace_back(title);
+    return row;
+  };
+  const std::string long_name(101, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+    std::string text;
+  } cases[] = {
+      {"처방 목록.xlsx",
+       testing::table_xlsx({headers(),
+                            {"", "", "", "A1", "아세트아미노펜정 500mg"},
+                            {"", "", "", "A2", "세티리진정 0매"},
+                            {"", "", "", "A3", long_name},
+                            {"", "", "", "A4", ""}},
+                           "등록용어"),
+       0, "{\r\n  \"ok\": true,\r\n  \"rows\": 4,\r\n  \"errors\": 1,\r\n  \"warnings\": 1\r\n}"},
+      {"errors.xlsx", testing::table_xlsx({{"단어"}, {long_name}, {long_name + "y"}}), 0,
+       "{\r\n  \"ok\": true,\r\n  \"rows\": 2,\r\n  \"errors\": 2,\r\n  \"warnings\": 0\r\n}"},
+      {"header-only.xlsx", testing::table_xlsx({{"단어"}}), 0,
+       "{\r\n  \"ok\": true,\r\n  \"rows\": 0,\r\n  \"errors\": 0,\r\n  \"warnings\": 0\r\n}"},
+      {"text.xlsx", "not a workbook", 1, "{\r\n  \"ok\": false,\r\n  \"error\": \""},
+  };
+  for (const Case& c : cases) {
+    fs::path book = program_.home() / fs::path(c.name);
+    testing::write_file(book, c.bytes);
+    Process start(program_, {"--excel-check", book.string(), report.string()});
+    EXPECT_EQ(start.wait(), c.code) << c.name << start.error_output();
+    EXPECT_TRUE(testing::read_file(report).starts_with(c.text))
+        << c.name << testing::read_file(report);
+    fs::remove(report);
+  }
+  // A damaged program file: the bundle check's failure, in the report.
+  fs::path data = program_.folder() / "data" / "autocomplete-data.json";
+  std::string original = testing::read_file(data);
+  testing::write_file(data, original + " ");
+  Process start(program_,
+                {"--excel-check", (program_.home() / "errors.xlsx").string(), report.string()});
+  EXPECT_EQ(start.wait(), 1);
+  EXPECT_EQ(testing::read_file(report),
+            "{\r\n  \"ok\": false,\r\n  \"error\": \"ValueError: 프로그램 파일이 "
+            "손상되었습니다. 설치파일로 복구하세요.\"\r\n}");
+  testing::write_file(data, original);
 }
 
 TEST_F(StartTest, ReplacementQtFolderIsTheQtTheProgramRuns) {
