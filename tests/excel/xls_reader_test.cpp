@@ -3,6 +3,7 @@
 // edges, formula cells and Excel 95 workbooks.
 #include <gtest/gtest.h>
 
+#include "excel/preview.h"
 #include "excel/workbook.h"
 #include "foundation/errors.h"
 #include "tests/excel/xls_builder.h"
@@ -152,6 +153,30 @@ TEST(XlsReader, DamagedAndUnsupportedFilesFailWithAClearSentence) {
   std::string biff4 = biff(0x0409, le16(0x0400) + le16(0x0005)) + biff(0x000A, "");
   EXPECT_EQ(refused(ole2_bytes({{"Workbook", biff4}})),
             "엑셀 파일이 손상되었습니다: 통합 문서의 시작 레코드가 없습니다");
+}
+
+TEST(XlsReader, PreviewOfALegacyWorkbook) {
+  // A name formula is an error, a legacy boolean code reads "1" and is no
+  // search key, and the header row may hold no formula.
+  XlsSheetSpec sheet{
+      "등록용어",
+      {xls_label(0, 0, "하위코드"), xls_label(0, 1, "하위코드명칭"), xls_label(0, 2, "묶음코드"),
+       xls_label(0, 3, "묶음코드명칭"), xls_label(0, 4, "구분"), xls_label(1, 0, "K1"),
+       xls_label(1, 1, "타이레놀"), xls_boolerr(2, 0, 1), xls_formula_text(2, 1, "수식")}};
+  testing::TempDir dir;
+  testing::write_file(dir / "목록.xls", xls_bytes({sheet}));
+  Json report = preview(dir / "목록.xls");
+  EXPECT_EQ(report["filename"], "목록.xls");
+  ASSERT_EQ(report["entries"].size(), 2u);
+  EXPECT_EQ(report["entries"][0]["display"], "타이레놀");
+  EXPECT_EQ(report["entries"][0]["code_searchable"], true);
+  EXPECT_EQ(report["entries"][1]["code"], "1");
+  EXPECT_EQ(report["entries"][1]["code_searchable"], false);
+  EXPECT_EQ(report["entries"][1]["errors"], Json::array({FORMULA_NAME}));
+  sheet.records.push_back(xls_formula(0, 7, 1));
+  testing::write_file(dir / "header.xls", xls_bytes({sheet}));
+  EXPECT_EQ(refusal([&] { preview(dir / "header.xls"); }),
+            "첫 행의 열 이름은 수식을 사용할 수 없습니다.");
 }
 
 }  // namespace
