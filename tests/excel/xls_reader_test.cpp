@@ -140,6 +140,10 @@ TEST(XlsReader, DamagedAndUnsupportedFilesFailWithAClearSentence) {
   EXPECT_EQ(refused("not a compound document"), "엑셀 파일을 열 수 없습니다: OLE2 문서가 아닙니다");
   EXPECT_EQ(refused(ole2_bytes({{"Other", "x"}})), "엑셀 파일에서 통합 문서를 찾을 수 없습니다.");
   EXPECT_EQ(refused(one({xls_label_sst(0, 0, 1)})), "공유 문자열 번호가 올바르지 않습니다: 1");
+  // Bytes after the last sheet are never read as records.
+  std::string trailing = xls_stream({{"S", {xls_label(0, 0, "a")}}}) + le16(0x0204) + le16(9999);
+  EXPECT_EQ(std::get<std::string>(read(ole2_bytes({{"Workbook", trailing}})).rows.at(0).at(0)),
+            "a");
   EXPECT_EQ(refused(one({xls_label_sst(0, 0, 0xFFFFFFFF)})),
             "공유 문자열 번호가 올바르지 않습니다: 4294967295");
   EXPECT_EQ(refused(one({biff(0x0203, le16(0))})),
