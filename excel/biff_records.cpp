@@ -42,29 +42,34 @@ BiffCursor::BiffCursor(std::string_view stream, std::size_t offset)
     : stream_(stream), position_(offset) {}
 
 bool BiffCursor::next(BiffRecord& record) {
-  auto header = [this](std::uint16_t& type, std::uint16_t& length) {
+  // A record's header; its length is checked only when the record is taken,
+  // so bytes after a sheet's last record are never judged.
+  auto peek = [this](std::uint16_t& type, std::uint16_t& length) {
     if (position_ > stream_.size() || stream_.size() - position_ < 4) return false;
     auto b = reinterpret_cast<const unsigned char*>(stream_.data()) + position_;
     type = static_cast<std::uint16_t>(b[0] | b[1] << 8);
     length = static_cast<std::uint16_t>(b[2] | b[3] << 8);
-    if (stream_.size() - position_ - 4 < length) biff_damaged("레코드가 스트림 끝을 넘습니다");
     return true;
   };
+  auto take = [this](std::uint16_t length) {
+    if (stream_.size() - position_ - 4 < length) biff_damaged("레코드가 스트림 끝을 넘습니다");
+    std::string_view data = stream_.substr(position_ + 4, length);
+    position_ += 4 + length;
+    return data;
+  };
   std::uint16_t type = 0, length = 0;
-  if (!header(type, length)) return false;
+  if (!peek(type, length)) return false;
   record.type = type;
   record.breaks.clear();
-  record.data = stream_.substr(position_ + 4, length);
-  position_ += 4 + length;
+  record.data = take(length);
   // Join the CONTINUE records that follow; a record's size is bounded by the stream.
   std::uint16_t next_type = 0, next_length = 0;
   bool joined = false;
-  while (type != BIFF_CONTINUE && header(next_type, next_length) && next_type == BIFF_CONTINUE) {
+  while (type != BIFF_CONTINUE && peek(next_type, next_length) && next_type == BIFF_CONTINUE) {
     if (!joined) joined_.assign(record.data);
     joined = true;
     record.breaks.push_back(joined_.size());
-    joined_.append(stream_.substr(position_ + 4, next_length));
-    position_ += 4 + next_length;
+    joined_.append(take(next_length));
   }
   if (joined) record.data = joined_;
   return true;

@@ -44,8 +44,10 @@ class Grid {
     sheet.columns = std::max(sheet.columns, column + 1);
     if (row > MAX_ROWS || column >= MAX_COLUMNS) return;
     if (sheet.values.size() <= static_cast<std::size_t>(row)) sheet.values.resize(row + 1);
+    // A row is made whole at its first cell (empty text everywhere) and cut
+    // to the sheet's width at the end: one fill per row, not one per cell.
     Row& cells = sheet.values[row];
-    if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1, std::string());
+    if (cells.empty()) cells.resize(MAX_COLUMNS);
     cells[column] = std::move(value);
   }
   XlsSheet finish() {

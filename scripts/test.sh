@@ -28,7 +28,7 @@ stage "build (clang, foundation)" cmake --build build/clang -j "$JOBS" --target 
 stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
 # The parsers of outside input under libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer): each fuzzes for a bounded time
-# (VELMORA_FUZZ_SECONDS, default 20) over its seed corpus; a crash leaves its
+# (VELMORA_FUZZ_SECONDS, default 60) over its seed corpus; a crash leaves its
 # input in build/fuzz/crashes/ and fails the run.
 CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
   -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
@@ -39,7 +39,7 @@ fuzz_one() {
   local name="$1" dir=build/fuzz
   shift
   mkdir -p "$dir/corpus/$name" "$dir/crashes"
-  "$dir/bin/${name}_fuzz" -max_total_time="${VELMORA_FUZZ_SECONDS:-20}" -timeout=10 \
+  "$dir/bin/${name}_fuzz" -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -timeout=10 \
     -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$dir/crashes/" "$dir/corpus/$name" "$@" \
     2>&1 | tail -n 2
   return "${PIPESTATUS[0]}"

@@ -31,10 +31,11 @@ std::vector<Value> row_values(int r) {
     return row;
   }
   bool starts_group = r % 10 == 1;
-  row.emplace_back(starts_group ? "G" + std::to_string(r / 10) : std::string());
+  // Codes are one letter and digits (append keeps GCC 12's -Wrestrict quiet).
+  row.emplace_back(starts_group ? std::string("G").append(std::to_string(r / 10)) : std::string());
   row.emplace_back(starts_group ? "묶음 처방 " + std::to_string(r / 10) : std::string());
   row.emplace_back(std::string(r % 3 ? "약" : "주사"));
-  row.emplace_back("K" + std::to_string(100000 + r));
+  row.emplace_back(std::string("K").append(std::to_string(100000 + r)));
   row.emplace_back(std::string(kNames[r % 6]) + " " + std::to_string(r) + "mg 처방");
   row.emplace_back(static_cast<double>(r % 30 + 1));
   row.emplace_back(static_cast<double>(r % 3 + 1));
@@ -73,7 +74,27 @@ std::string bench_xlsx() {
   for (const std::string* text : order)
     shared += "<si><t>" + *text + "</t></si>";  // the bench texts hold no markup
   shared += "</sst>";
-  return testing::xlsx_bytes({{"등록용어", testing::worksheet(body)}}, shared);
+  // Other readers find the parts through the content types and the package's
+  // own relationships, which our reader does not need.
+  auto members = testing::xlsx_members({{"등록용어", testing::worksheet(body)}}, shared);
+  const std::string sml = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  members.push_back(
+      {"[Content_Types].xml",
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"rels\" ContentType=\"application/"
+       "vnd.openxmlformats-package.relationships+xml\"/>"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+       "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+           sml +
+           "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+           sml + "worksheet+xml\"/><Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
+           sml + "sharedStrings+xml\"/></Types>"});
+  members.push_back(
+      {"_rels/.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+       "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
+  return testing::zip_bytes(members);
 }
 
 std::string bench_xls() {

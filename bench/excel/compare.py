@@ -112,11 +112,11 @@ def preview(path):
     return {"filename": os.path.basename(path), "sha256": digest, "entries": entries}
 
 
-def median_seconds(path):
+def median_seconds(call, path):
     times = []
     for _ in range(REPEATS):
         start = time.perf_counter()
-        preview(path)
+        call(path)
         times.append(time.perf_counter() - start)
     return statistics.median(times)
 
@@ -136,11 +136,16 @@ def main():
     subprocess.run([os.path.join(build, "bench", "excel_bench_workbooks"), folder], check=True)
     out = subprocess.run([os.path.join(build, "bench", "excel_preview"),
                           "--benchmark_format=json"], check=True, capture_output=True, text=True)
-    ours = {b["name"]: b["real_time"] / 1000.0 for b in json.loads(out.stdout)["benchmarks"]}
-    for name, bench, other in (("bench.xlsx", "BM_PreviewXlsx", "openpyxl"),
-                               ("bench.xls", "BM_PreviewXls", "xlrd")):
+    ours = {b["name"].split("/")[0]: b["real_time"] / 1000.0
+            for b in json.loads(out.stdout)["benchmarks"]}
+    for name, bench, other, reader in (("bench.xlsx", "BM_PreviewXlsx", "openpyxl", read_xlsx),
+                                       ("bench.xls", "BM_PreviewXls", "xlrd", read_xls)):
         path = os.path.join(folder, name)
-        theirs = median_seconds(path)
+        theirs = median_seconds(preview, path)
+        their_read = median_seconds(reader, path)
+        our_read = ours[bench.replace("Preview", "Read")]
+        print(f"{name} reader alone: velmora {our_read * 1000:.1f} ms, {other} "
+              f"{their_read * 1000:.1f} ms, ratio {their_read / our_read:.1f}x")
         our_peak = peak_kib([os.path.join(build, "bench", "excel_bench_workbooks"),
                              "--preview", path])
         their_peak = peak_kib([sys.executable, __file__, "--one", path])

@@ -30,6 +30,13 @@ void preview_of(benchmark::State& state, const char* name) {
   state.counters["entries"] = static_cast<double>(entries);
 }
 
+// The reader alone, to tell its share of the preview.
+void read_of(benchmark::State& state, const char* name) {
+  std::filesystem::path path = folder() / name;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(velmora::excel_terms::read_rows(path).rows.size());
+}
+
 void BM_PreviewXlsx(benchmark::State& state) {
   preview_of(state, "bench.xlsx");
 }
@@ -38,6 +45,14 @@ void BM_PreviewXls(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewXlsx)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PreviewXls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_ReadXlsx(benchmark::State& state) {
+  read_of(state, "bench.xlsx");
+}
+void BM_ReadXls(benchmark::State& state) {
+  read_of(state, "bench.xls");
+}
+BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // edges, formula cells and Excel 95 workbooks.
 #include <gtest/gtest.h>
 
+#include "excel/preview.h"
 #include "excel/workbook.h"
 #include "foundation/errors.h"
 #include "tests/excel/xls_builder.h"
@@ -139,6 +140,10 @@ TEST(XlsReader, DamagedAndUnsupportedFilesFailWithAClearSentence) {
   EXPECT_EQ(refused("not a compound document"), "엑셀 파일을 열 수 없습니다: OLE2 문서가 아닙니다");
   EXPECT_EQ(refused(ole2_bytes({{"Other", "x"}})), "엑셀 파일에서 통합 문서를 찾을 수 없습니다.");
   EXPECT_EQ(refused(one({xls_label_sst(0, 0, 1)})), "공유 문자열 번호가 올바르지 않습니다: 1");
+  // Bytes after the last sheet are never read as records.
+  std::string trailing = xls_stream({{"S", {xls_label(0, 0, "a")}}}) + le16(0x0204) + le16(9999);
+  EXPECT_EQ(std::get<std::string>(read(ole2_bytes({{"Workbook", trailing}})).rows.at(0).at(0)),
+            "a");
   EXPECT_EQ(refused(one({xls_label_sst(0, 0, 0xFFFFFFFF)})),
             "공유 문자열 번호가 올바르지 않습니다: 4294967295");
   EXPECT_EQ(refused(one({biff(0x0203, le16(0))})),
@@ -152,6 +157,30 @@ TEST(XlsReader, DamagedAndUnsupportedFilesFailWithAClearSentence) {
   std::string biff4 = biff(0x0409, le16(0x0400) + le16(0x0005)) + biff(0x000A, "");
   EXPECT_EQ(refused(ole2_bytes({{"Workbook", biff4}})),
             "엑셀 파일이 손상되었습니다: 통합 문서의 시작 레코드가 없습니다");
+}
+
+TEST(XlsReader, PreviewOfALegacyWorkbook) {
+  // A name formula is an error, a legacy boolean code reads "1" and is no
+  // search key, and the header row may hold no formula.
+  XlsSheetSpec sheet{
+      "등록용어",
+      {xls_label(0, 0, "하위코드"), xls_label(0, 1, "하위코드명칭"), xls_label(0, 2, "묶음코드"),
+       xls_label(0, 3, "묶음코드명칭"), xls_label(0, 4, "구분"), xls_label(1, 0, "K1"),
+       xls_label(1, 1, "타이레놀"), xls_boolerr(2, 0, 1), xls_formula_text(2, 1, "수식")}};
+  testing::TempDir dir;
+  testing::write_file(dir / "목록.xls", xls_bytes({sheet}));
+  Json report = preview(dir / "목록.xls");
+  EXPECT_EQ(report["filename"], "목록.xls");
+  ASSERT_EQ(report["entries"].size(), 2u);
+  EXPECT_EQ(report["entries"][0]["display"], "타이레놀");
+  EXPECT_EQ(report["entries"][0]["code_searchable"], true);
+  EXPECT_EQ(report["entries"][1]["code"], "1");
+  EXPECT_EQ(report["entries"][1]["code_searchable"], false);
+  EXPECT_EQ(report["entries"][1]["errors"], Json::array({FORMULA_NAME}));
+  sheet.records.push_back(xls_formula(0, 7, 1));
+  testing::write_file(dir / "header.xls", xls_bytes({sheet}));
+  EXPECT_EQ(refusal([&] { preview(dir / "header.xls"); }),
+            "첫 행의 열 이름은 수식을 사용할 수 없습니다.");
 }
 
 }  // namespace
