@@ -1,6 +1,4 @@
 // The manifest payload and the three checks every data set passes.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -9,6 +7,7 @@
 
 #include "dictionary/autocomplete_store.h"
 #include "foundation/cipher/secure_cipher.h"
+#include "foundation/platform/file_info.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "foundation/text.h"
@@ -168,12 +167,11 @@ std::string digest(const fs::path& path) {
 }
 
 void validate_file(const fs::path& path, const Json& item) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) throw_os_error(path.string(), errno);
-  if (S_ISLNK(status.st_mode)) throw ValueError(kChanged);
+  const platform::FileInfo status = platform::file_info(path, false);
+  if (status.kind == platform::FileKind::link) throw ValueError(kChanged);
   const Json& file = item.at("file");
   if (!json::is_integer(file.at("size")) ||
-      static_cast<std::int64_t>(status.st_size) != file.at("size").get<std::int64_t>())
+      static_cast<std::int64_t>(status.size) != file.at("size").get<std::int64_t>())
     throw ValueError(kChanged);
   if (digest(path) != file.at("sha256").get<std::string>()) throw ValueError(kChanged);
 

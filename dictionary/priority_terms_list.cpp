@@ -1,6 +1,4 @@
 // The operator's list file: where it lies, how it reads, and its cached parse.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/file_info.h"
 #include "foundation/text.h"
 
 namespace velmora::priority_terms {
@@ -117,11 +116,12 @@ Snapshot snapshot(const fs::path& path) {
   detail::State& s = detail::state();
   std::lock_guard guard(s.lock);
   const std::string key = path.string();
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    int error = errno;
+  platform::FileInfo status;
+  try {
+    status = platform::file_info(path);
+  } catch (const OsError& error) {
     auto found = s.cache.find(key);
-    if (error == ENOENT) {
+    if (error.errno_value() == ENOENT) {
       // A vanished file takes its list with it.
       if (found != s.cache.end()) {
         s.cache.erase(found);
@@ -130,18 +130,17 @@ Snapshot snapshot(const fs::path& path) {
       return empty_snapshot();
     }
     Snapshot out = found != s.cache.end() ? found->second.snapshot : empty_snapshot();
-    out.error = std::string(std::strerror(error)) + ": '" + key + "'";
+    out.error = error.what();
     return out;
   }
-  detail::Stamp stamp{
-      static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec,
-      static_cast<long long>(status.st_size)};
+  detail::Stamp stamp{static_cast<long long>(status.modified_ns),
+                      static_cast<long long>(status.size)};
   auto found = s.cache.find(key);
   if (found != s.cache.end() && found->second.stamp == stamp) return found->second.snapshot;
 
   detail::Cached fresh{stamp, {}};
   try {
-    if (static_cast<std::uintmax_t>(status.st_size) > MAX_BYTES) throw ValueError(kTooLarge);
+    if (status.size > MAX_BYTES) throw ValueError(kTooLarge);
     auto entries = std::make_shared<std::vector<Entry>>(parse(read_list(path)));
     auto keys = std::make_shared<std::vector<std::string>>();
     keys->reserve(entries->size());

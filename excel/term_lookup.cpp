@@ -1,7 +1,5 @@
 #include "excel/term_lookup.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -11,6 +9,7 @@
 #include "excel/term_state.h"
 #include "excel/term_store.h"
 #include "foundation/errors.h"
+#include "foundation/platform/file_info.h"
 #include "foundation/text.h"
 
 namespace velmora::excel_terms {
@@ -76,14 +75,15 @@ std::vector<Json> lookup(std::string_view query, const Json& settings, int limit
 
   detail::State& s = detail::state();
   std::lock_guard guard(s.lock);
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    throw_os_error(path.string(), errno);
+  platform::FileInfo info;
+  try {
+    info = platform::file_info(path);
+  } catch (const OsError& error) {
+    if (error.errno_value() == ENOENT || error.errno_value() == ENOTDIR) return {};
+    throw;
   }
-  long long mtime_ns =
-      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-  long long size = static_cast<long long>(info.st_size);
+  long long mtime_ns = info.modified_ns;
+  long long size = static_cast<long long>(info.size);
   auto& cached = s.cache[path.string()];
   if (!cached || cached->mtime_ns != mtime_ns || cached->size != size) {
     auto fresh = build(role, mtime_ns, size);  // a failed build keeps the old index

@@ -1,8 +1,5 @@
 #include "foundation/app_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -11,6 +8,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/json.h"
+#include "foundation/platform/folders.h"
 #include "foundation/product_edition.h"
 #include "foundation/project_paths.h"
 
@@ -32,15 +30,8 @@ State& state() {
 }
 
 fs::path executable_folder() {
-  std::error_code ec;
-  fs::path exe = fs::canonical("/proc/self/exe", ec);
-  return ec ? fs::current_path() : exe.parent_path();
-}
-
-fs::path home() {
-  if (const char* h = std::getenv("HOME"); h && *h) return h;
-  if (passwd* pw = ::getpwuid(::getuid())) return pw->pw_dir;
-  return fs::current_path();
+  fs::path exe = platform::executable_path();
+  return exe.empty() ? fs::current_path() : exe.parent_path();
 }
 
 bool read_development() {
@@ -81,7 +72,8 @@ fs::path config() {
   State& s = state();
   std::lock_guard guard(s.lock);
   if (!s.config)
-    s.config = home() / ".config" / config_name(std::string(product_edition::ROLE), dev);
+    s.config =
+        platform::home_folder() / ".config" / config_name(std::string(product_edition::ROLE), dev);
   return *s.config;
 }
 

@@ -1,12 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <random>
 
 #include "foundation/errors.h"
-#include "foundation/file_io.h"
+#include "foundation/platform/file.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::secure_crypto {
@@ -22,6 +20,22 @@ std::string random_part() {
   for (int i = 0; i < 8; ++i)
     out += alphabet[pick(engine)];
   return out;
+}
+
+// A fresh temporary file beside the target; a taken name is never opened.
+platform::File create_temporary(const std::filesystem::path& folder, std::string_view prefix) {
+  platform::OpenOptions options;
+  options.access = platform::Access::write;
+  options.creation = platform::Creation::create_new;
+  options.follow_links = false;
+  options.permissions = 0600;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return platform::File(folder / (std::string(prefix) + random_part() + ".tmp"), options);
+    } catch (const OsError& error) {
+      if (error.errno_value() != EEXIST || attempt > 100) throw;
+    }
+  }
 }
 
 }  // namespace
@@ -42,32 +56,21 @@ void atomic_write(const std::filesystem::path& path, std::string_view raw,
   std::filesystem::create_directories(folder, ec);
   if (ec) throw_os_error(folder.string(), ec.value());
 
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = folder / (std::string(temporary_prefix) + random_part() + ".tmp");
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno != EEXIST || attempt > 100)) throw_os_error(temporary.string(), errno);
-  }
+  platform::File file = create_temporary(folder, temporary_prefix);
+  const std::filesystem::path temporary = file.path();
   try {
-    file_io::write_all(fd, raw, temporary);
-    if (::fsync(fd) != 0) throw_os_error(temporary.string(), errno);
-    int closing = fd;
-    fd = -1;
-    if (::close(closing) != 0) throw_os_error(temporary.string(), errno);
+    file.write_all(raw);
+    file.flush_to_disk();
+    file.close();
     if (auto fault = g_fault.load()) fault(temporary);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw_os_error(path.string(), errno);
+    platform::replace_file(temporary, path);
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
+    file = platform::File();  // closed before it is removed
+    std::filesystem::remove(temporary, ec);
     throw;
   }
   // Make the rename itself durable; a failure here cannot undo the write.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  platform::sync_folder(folder);
 }
 
 }  // namespace velmora::secure_crypto

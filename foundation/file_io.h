@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and writes with the system's own error messages.
+// Whole-file reads with the system's own error messages.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,7 +12,5 @@ std::string read_file(const std::filesystem::path& path);
 // At most limit + 1 bytes: a longer result tells the caller the file is over
 // the limit, even when it grew after its size was taken.
 std::string read_file(const std::filesystem::path& path, std::uintmax_t limit);
-// Writes every byte to an open descriptor, retrying short writes.
-void write_all(int fd, std::string_view bytes, const std::filesystem::path& where);
 
 }  // namespace velmora::file_io

@@ -1,15 +1,13 @@
 #include "foundation/json.h"
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/text.h"
 #include "foundation/text_number.h"
+#include "foundation/utf8.h"
 
 namespace velmora::json {
 namespace {
@@ -104,30 +102,27 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   std::string error_;
 };
 
+// Text in another Unicode encoding form, as UTF-8; an ill-formed input is
+// refused in the words Python's codecs use.
 std::string convert(std::string_view raw, const char* encoding) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* from = ucnv_open(encoding, &status);
-  if (U_FAILURE(status)) throw ValueError(std::string("unknown encoding ") + encoding);
-  ucnv_setToUCallBack(from, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  std::u16string units(raw.size() + 2, u'\0');
-  int32_t n = ucnv_toUChars(from, units.data(), static_cast<int32_t>(units.size()), raw.data(),
-                            static_cast<int32_t>(raw.size()), &status);
-  ucnv_close(from);
-  if (U_FAILURE(status))
-    throw ValueError(std::string("'") + encoding + "' codec can't decode the text");
-  units.resize(static_cast<std::size_t>(n));
+  const std::string_view name = encoding;
   std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      throw ValueError(std::string("'") + encoding + "' codec can't decode a lone surrogate");
-    }
-    out += text::from_code_point(c);
+  bool ok;
+  if (name == "UTF-16" || name == "UTF-32") {
+    // The byte-order mark decides and is dropped.
+    const bool wide = name == "UTF-32";
+    const bool big = wide ? raw.substr(0, 4) == std::string_view("\x00\x00\xFE\xFF", 4)
+                          : raw.substr(0, 2) == "\xFE\xFF";
+    const text::ByteOrder order = big ? text::ByteOrder::big : text::ByteOrder::little;
+    raw.remove_prefix(wide ? 4 : 2);
+    ok = wide ? text::utf32_to_utf8(raw, order, out) : text::utf16_to_utf8(raw, order, out);
+  } else {
+    const text::ByteOrder order =
+        name.ends_with("BE") ? text::ByteOrder::big : text::ByteOrder::little;
+    ok = name.starts_with("UTF-32") ? text::utf32_to_utf8(raw, order, out)
+                                    : text::utf16_to_utf8(raw, order, out);
   }
+  if (!ok) throw ValueError(std::string("'") + encoding + "' codec can't decode the text");
   return out;
 }
 

@@ -67,8 +67,4 @@ Json read_json(std::string_view raw, std::size_t maximum) {
   return value;
 }
 
-std::string entropy() {
-  return VELMORA_DPAPI_ENTROPY;
-}
-
 }  // namespace velmora::secure_crypto

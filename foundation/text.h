@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/utf8.h"
+
 namespace velmora::text {
 
 // Number of code points. Invalid UTF-8 counts one per bad byte.
@@ -14,12 +16,6 @@ std::size_t length(std::string_view s);
 std::string cut(std::string_view s, std::size_t n);
 // Code points [start, start+count) (Python s[start:start+count]).
 std::string slice(std::string_view s, std::size_t start, std::size_t count = std::string::npos);
-// Decodes UTF-8 to code points and back.
-std::u32string to_u32(std::string_view s);
-std::string from_u32(std::u32string_view s);
-std::string from_code_point(char32_t c);
-// True when s is well-formed UTF-8 (no surrogates, no overlongs).
-bool valid_utf8(std::string_view s);
 
 // Python's str.isspace set: bidi classes WS, B, S or category Zs
 // (U+001C..U+001F and U+3000 included).

@@ -7,14 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/platform/socket.h"
 #include "knowledge/knowledge_socket.h"
 
 namespace velmora::knowledge_transport {
 
-struct ResolvedAddress {
-  int family = 0, socktype = 0, protocol = 0;
-  std::string address;  // the raw socket address bytes
-};
+using platform::ResolvedAddress;
 
 // The two platform steps, injectable so tests can fake address lists.
 struct ConnectSteps {

@@ -1,6 +1,6 @@
 #pragma once
 // A stream socket owned by one connection, with a time-out on each blocking
-// step. The POSIX side of the transport lives in knowledge_socket_posix.cpp.
+// step; the system calls sit behind the platform seam.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,9 +1,5 @@
 #include "phrases/personal_backup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/json_file.h"
+#include "foundation/platform/file_info.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "foundation/settings/desktop_settings.h"
@@ -160,7 +157,7 @@ Restoration restore(const fs::path& path, const fs::path& directory) {
   fs::path safety = directory / "restore-backups" / stamp(Clock::now());
   fs::create_directories(safety.parent_path(), ec);
   if (ec) throw_os_error(safety.parent_path().string(), ec.value());
-  if (::mkdir(safety.c_str(), 0777) != 0) throw_os_error(safety.string(), errno);
+  platform::make_folder(safety);
   for (const auto& [name, bytes] : saved)
     if (bytes) atomic(safety / name, *bytes);
 

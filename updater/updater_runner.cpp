@@ -1,8 +1,5 @@
 #include "updater/updater_runner.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <thread>
@@ -10,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/json.h"
+#include "foundation/platform/file.h"
 #include "updates/update_service.h"
 #include "windows/win32/api.h"
 #include "windows/win32/constants.h"
@@ -51,15 +49,9 @@ struct MutexHandle {
 };
 
 void write_text(const fs::path& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw_os_error(path.string(), errno);
-  try {
-    file_io::write_all(fd, text, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) throw_os_error(path.string(), errno);
+  platform::File file(path, {platform::Access::write, platform::Creation::truncate_or_create});
+  file.write_all(text);
+  file.close();
 }
 
 void wait_for_exit(win32::Api& api, const Timing& timing) {

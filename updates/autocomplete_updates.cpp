@@ -1,10 +1,7 @@
 // The dictionary updater proper.
 #include "updates/autocomplete_updates.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
@@ -14,6 +11,8 @@
 #include "dictionary/autocomplete_store.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/file.h"
+#include "foundation/platform/thread_name.h"
 #include "foundation/secure_crypto.h"
 #include "updates/cache_maintenance.h"
 #include "updates/file_errors.h"
@@ -76,12 +75,7 @@ bool adopt_from_disk(const fs::path& state) {
 
 void download_to(const fs::path& temporary, const Json& record, const UpdateOptions& options) {
   const std::int64_t size = record["file"]["size"].get<std::int64_t>();
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw_os_error(temporary.string(), errno);
-  struct Close {
-    int fd;
-    ~Close() { ::close(fd); }
-  } close{fd};
+  platform::File file(temporary, {platform::Access::write, platform::Creation::create_new, false});
   auto response = open(options, data_url(sequence_of(record)));
   std::int64_t total = 0;
   for (;;) {
@@ -89,9 +83,9 @@ void download_to(const fs::path& temporary, const Json& record, const UpdateOpti
     if (piece.empty()) break;
     total += static_cast<std::int64_t>(piece.size());
     if (total > size) throw ValueError("자동완성 다운로드 크기가 일치하지 않습니다.");
-    file_io::write_all(fd, piece, temporary);
+    file.write_all(piece);
   }
-  if (::fsync(fd) != 0) throw_os_error(temporary.string(), errno);
+  file.flush_to_disk();
 }
 
 bool present_and_valid(const fs::path& target, const Json& record) {
@@ -195,7 +189,7 @@ std::shared_ptr<CheckResult> start_check(std::function<bool()> work) {
   // The thread holds the cell by shared_ptr and is not waited for at exit.
   std::thread([result, work = std::move(work)] {
     // Linux keeps 15 bytes of a thread's name.
-    pthread_setname_np(pthread_self(), std::string(THREAD_NAME).substr(0, 15).c_str());
+    platform::name_current_thread(THREAD_NAME);
     std::string message;
     try {
       message = work() ? "updated" : "current";

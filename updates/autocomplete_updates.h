@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/platform/file.h"
 #include "updates/update_service.h"
 
 namespace velmora::autocomplete_updates {
@@ -43,7 +44,7 @@ class ProcessLock {
   bool held() const { return held_; }
 
  private:
-  int fd_ = -1;
+  platform::File file_;
   bool held_ = false;
 };
 

@@ -1,51 +1,27 @@
-// update.lock: open-file-description locks on byte 0, so another process (and
-// another open of the file) sees the holder, and closing releases it.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+// update.lock: a lock on byte 0 owned by one open of the file, so another
+// process (and another open of the file) sees the holder, and closing
+// releases it.
 #include "foundation/errors.h"
+#include "foundation/platform/byte_lock.h"
 #include "updates/autocomplete_updates.h"
 
 namespace velmora::autocomplete_updates {
 
-namespace {
-bool byte_lock(int fd, short type) {
-  struct flock region {};
-  region.l_type = type;
-  region.l_whence = SEEK_SET;
-  region.l_start = 0;
-  region.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &region) == 0;
-}
-}  // namespace
-
 ProcessLock::ProcessLock(const std::filesystem::path& state) {
   std::filesystem::create_directories(state);
-  const std::filesystem::path file = state / "update.lock";
-  fd_ = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw_os_error(file.string(), errno);
-  off_t length = ::lseek(fd_, 0, SEEK_END);
-  if (length == 0 && ::write(fd_, "0", 1) != 1) {
-    int error = errno;
-    ::close(fd_);
-    throw_os_error(file.string(), error);
-  }
-  if (byte_lock(fd_, F_WRLCK)) {
-    held_ = true;
-  } else if (errno != EAGAIN && errno != EACCES) {
-    int error = errno;
-    ::close(fd_);
-    throw_os_error(file.string(), error);
-  }
+  file_ = platform::File(state / "update.lock", {platform::Access::read_write,
+                                                 platform::Creation::open_or_create, true, true});
+  if (file_.info().size == 0) file_.write_all("0");
+  held_ = platform::try_lock_range(file_, 0, 1);
 }
 
 ProcessLock::~ProcessLock() noexcept(false) {
-  bool released = !held_ || byte_lock(fd_, F_UNLCK);
-  int error = errno;
-  ::close(fd_);
-  if (!released && std::uncaught_exceptions() == 0) throw_os_error("update.lock", error);
+  if (!held_) return;
+  try {
+    platform::unlock_range(file_, 0, 1);
+  } catch (const OsError&) {
+    if (std::uncaught_exceptions() == 0) throw;
+  }
 }
 
 }  // namespace velmora::autocomplete_updates

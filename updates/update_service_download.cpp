@@ -1,14 +1,12 @@
 // The installer download: streamed under a hard size bound, proved by size and
 // SHA-256, put in place by one rename, the manifest stored beside it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
 
 #include "cache_maintenance.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/file.h"
 #include "foundation/secure_store.h"
 #include "updates/file_errors.h"
 #include "updates/update_service.h"
@@ -27,23 +25,16 @@ struct RemoveOnExit {
 
 class OutputFile {
  public:
-  explicit OutputFile(const std::filesystem::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw_os_error(path.string(), errno);
-  }
-  ~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  void write(std::string_view bytes) { file_io::write_all(fd_, bytes, path_); }
+  explicit OutputFile(const std::filesystem::path& path)
+      : file_(path, {platform::Access::write, platform::Creation::truncate_or_create, false}) {}
+  void write(std::string_view bytes) { file_.write_all(bytes); }
   void close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::fsync(fd) != 0 || ::close(fd) != 0) throw_os_error(path_.string(), errno);
+    file_.flush_to_disk();
+    file_.close();
   }
 
  private:
-  std::filesystem::path path_;
-  int fd_ = -1;
+  platform::File file_;
 };
 
 std::int64_t size_of(const Json& item) {

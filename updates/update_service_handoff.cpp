@@ -1,10 +1,7 @@
 // Hand-off to the update installer program: where the installation lies, a
 // proved copy of its runtime, and the start.
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +9,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/file.h"
+#include "foundation/platform/folders.h"
 #include "foundation/release_info.h"
 #include "foundation/secure_store.h"
 #include "updates/file_errors.h"
@@ -52,38 +51,30 @@ std::function<void(const fs::path&)>& copy_hook() {
   return hook;
 }
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Copies one regular file without following a link at either end; returns the
 // digest of the bytes copied.
 std::string copy_and_hash(const fs::path& from, const fs::path& to) {
-  Descriptor in{::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (in.fd < 0) {
-    if (errno == ELOOP) throw ValueError(kPathRefused);
-    throw_os_error(from.string(), errno);
+  platform::File in;
+  try {
+    in = platform::File(from, {platform::Access::read, platform::Creation::open_existing, false});
+  } catch (const OsError& error) {
+    if (error.errno_value() == ELOOP) throw ValueError(kPathRefused);
+    throw;
   }
-  struct stat info {};
-  if (::fstat(in.fd, &info) != 0) throw_os_error(from.string(), errno);
-  if (!S_ISREG(info.st_mode)) throw ValueError(kPathRefused);
-  Descriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755)};
-  if (out.fd < 0) throw_os_error(to.string(), errno);
+  if (in.info().kind != platform::FileKind::regular) throw ValueError(kPathRefused);
+  platform::File out(to,
+                     {platform::Access::write, platform::Creation::create_new, false, false, 0755});
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
   std::string buffer(PIECE, '\0');
   for (;;) {
-    ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw_os_error(from.string(), errno);
+    const std::size_t got = in.read(buffer.data(), buffer.size());
     if (got == 0) break;
-    EVP_DigestUpdate(hash.get(), buffer.data(), static_cast<std::size_t>(got));
-    file_io::write_all(out.fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)), to);
+    EVP_DigestUpdate(hash.get(), buffer.data(), got);
+    out.write_all(std::string_view(buffer.data(), got));
   }
-  if (::fsync(out.fd) != 0) throw_os_error(to.string(), errno);
+  out.flush_to_disk();
+  out.close();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(hash.get(), digest, &length);
@@ -119,7 +110,7 @@ bool same_windows_path(const fs::path& a, const fs::path& b) {
 }
 
 fs::path running_program() {
-  return fs::canonical("/proc/self/exe");
+  return platform::executable_path();
 }
 
 fs::path installed_directory() {
@@ -199,10 +190,10 @@ fs::path copy_runtime(const fs::path& directory, const fs::path& destination) {
     members[entry.relative] = proved_copy(entry.path, target);
   }
   const std::string receipt = runtime_receipt::receipt_text(members);
-  Descriptor out{::open((runtime / ".runtime-files.json").c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
-  if (out.fd < 0) throw_os_error((runtime / ".runtime-files.json").string(), errno);
-  file_io::write_all(out.fd, receipt, runtime / ".runtime-files.json");
+  platform::File out(runtime / ".runtime-files.json",
+                     {platform::Access::write, platform::Creation::create_new, false});
+  out.write_all(receipt);
+  out.close();
   return runtime / kUpdater;
 }
 

@@ -1,12 +1,12 @@
 #include "tools/velmora-keygen/key_files.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "foundation/errors.h"
+#include "foundation/platform/file.h"
 
 namespace velmora::keygen {
 namespace {
@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 // Key records and generated sources are a few kilobytes.
 constexpr std::size_t kMaxRead = 1048576;
 
-[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
-  throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
+[[noreturn]] void fail(const std::string& what, const fs::path& path, const OsError& error) {
+  throw std::runtime_error(what + " " + path.string() + ": " + error.what());
 }
 
 std::string random_suffix() {
@@ -27,33 +27,18 @@ std::string random_suffix() {
 }
 
 // A fresh file beside path that nobody else can have opened or linked.
-int create_temporary(const fs::path& path, mode_t mode, fs::path& temporary) {
+platform::File create_temporary(const fs::path& path, unsigned mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = path;
+    fs::path temporary = path;
     temporary += ".tmp-" + random_suffix();
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) fail("cannot create", temporary, errno);
+    try {
+      return platform::File(
+          temporary, {platform::Access::write, platform::Creation::create_new, false, false, mode});
+    } catch (const OsError& error) {
+      if (error.errno_value() != EEXIST) fail("cannot create", temporary, error);
+    }
   }
   throw std::runtime_error("cannot create a temporary file beside " + path.string());
-}
-
-void write_all(int fd, std::string_view bytes, const fs::path& temporary) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("cannot write", temporary, n < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-void sync_folder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail("cannot open", folder, errno);
-  int synced = ::fsync(fd);
-  int error = errno;
-  if (::close(fd) != 0 && synced == 0) fail("cannot close", folder, errno);
-  if (synced != 0) fail("cannot sync", folder, error);
 }
 
 }  // namespace
@@ -70,52 +55,45 @@ std::string hex(std::string_view bytes) {
 }
 
 std::string read_small_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("cannot read", path, errno);
-  std::string out;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      fail("cannot read", path, error);
+  try {
+    platform::File file(path, {});
+    std::string out;
+    char buffer[8192];
+    while (std::size_t n = file.read(buffer, sizeof buffer)) {
+      out.append(buffer, n);
+      if (out.size() > kMaxRead)
+        throw std::runtime_error(path.string() + " is larger than a key file can be");
     }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (out.size() > kMaxRead) {
-      ::close(fd);
-      throw std::runtime_error(path.string() + " is larger than a key file can be");
-    }
+    return out;
+  } catch (const OsError& error) {
+    fail("cannot read", path, error);
   }
-  ::close(fd);
-  return out;
 }
 
-void write_new_file(const fs::path& path, std::string_view bytes, mode_t mode) {
+void write_new_file(const fs::path& path, std::string_view bytes, unsigned mode) {
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   fs::create_directories(folder);
-  fs::path temporary;
-  int fd = create_temporary(path, mode, temporary);
+  platform::File file = create_temporary(path, mode);
+  const fs::path temporary = file.path();
+  const char* step = "cannot write";
   try {
-    try {
-      write_all(fd, bytes, temporary);
-      if (::fsync(fd) != 0) fail("cannot sync", temporary, errno);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    if (::close(fd) != 0) fail("cannot close", temporary, errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) fail("cannot rename over", path, errno);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+    file.write_all(bytes);
+    step = "cannot sync";
+    file.flush_to_disk();
+    step = "cannot close";
+    file.close();
+    step = "cannot rename over";
+    platform::replace_file(temporary, path);
+  } catch (const OsError& error) {
+    file = platform::File();
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    fail(step, std::string(step) == "cannot rename over" ? path : temporary, error);
   }
-  sync_folder(folder);
+  platform::sync_folder(folder);
 }
 
-void write_if_changed(const fs::path& path, std::string_view bytes, mode_t mode) {
+void write_if_changed(const fs::path& path, std::string_view bytes, unsigned mode) {
   std::error_code error;
   fs::file_status status = fs::symlink_status(path, error);
   if (fs::is_regular_file(status) && read_small_file(path) == bytes) {

@@ -27,8 +27,8 @@ namespace {
 
 // Secrets (private keys, the dictionary key and the source that rebuilds it)
 // are for their owner alone; public records and sources are readable.
-constexpr mode_t kSecret = 0600;
-constexpr mode_t kPublic = 0644;
+constexpr unsigned kSecret = 0600;
+constexpr unsigned kPublic = 0644;
 
 std::string b64(const std::vector<unsigned char>& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');

@@ -1,10 +1,9 @@
 // Text fields of other programs: the classic edit control's messages and
 // what typing does to a field.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/platform/process.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/state.h"
 #include "windows/win32/wide.h"
@@ -125,8 +124,8 @@ LRESULT edit_message(State& state, Window& window, UINT msg, WPARAM wp, LPARAM l
       auto* buffer = reinterpret_cast<WCHAR*>(lp);
       if (wp == 0 || buffer == nullptr) return 0;
       // Other processes cannot read a password field's text.
-      bool hidden =
-          (window.style & ES_PASSWORD) != 0 && window.pid != static_cast<DWORD>(::getpid());
+      bool hidden = (window.style & ES_PASSWORD) != 0 &&
+                    window.pid != static_cast<DWORD>(velmora::platform::current_process_id());
       std::size_t count = hidden ? 0 : std::min<std::size_t>(field.text.size(), wp - 1);
       std::memcpy(buffer, field.text.data(), count * sizeof(WCHAR));
       buffer[count] = 0;

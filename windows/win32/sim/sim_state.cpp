@@ -1,7 +1,6 @@
-#include <unistd.h>
-
 #include <chrono>
 
+#include "foundation/platform/process.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/sim_desktop.h"
 #include "windows/win32/sim/state.h"
@@ -203,7 +202,7 @@ DWORD SimDesktop::GetCurrentThreadId() {
 }
 
 DWORD SimDesktop::GetCurrentProcessId() {
-  return static_cast<DWORD>(::getpid());
+  return static_cast<DWORD>(velmora::platform::current_process_id());
 }
 
 void SimDesktop::fail_next(const std::string& function, DWORD error) {

@@ -1,28 +1,20 @@
-// Kernel objects that are real on this system: named mutexes as lock files
-// in a per-user runtime folder (flock, so other processes see them), and
-// child processes started with posix_spawn. Also the registry and the
-// system's error texts.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Kernel objects that are real on this system, through the platform seam:
+// named mutexes that other processes see and child processes. Also the
+// registry and the system's error texts.
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 
+#include "foundation/errors.h"
+#include "foundation/platform/named_mutex.h"
+#include "foundation/platform/process.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/sim_desktop.h"
 #include "windows/win32/sim/state.h"
 #include "windows/win32/wide.h"
-
-extern char** environ;
 
 namespace win32 {
 
@@ -31,99 +23,44 @@ using sim::last_error;
 
 namespace sim {
 
+// A named mutex's hold on its name; an unnamed one holds nothing.
 class MutexFile {
  public:
-  explicit MutexFile(int fd) : fd_(fd) {}
-  ~MutexFile() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the lock
-  }
-  MutexFile(const MutexFile&) = delete;
-  MutexFile& operator=(const MutexFile&) = delete;
+  explicit MutexFile(std::optional<velmora::platform::NamedMutex> name) : name_(std::move(name)) {}
 
  private:
-  int fd_;
+  std::optional<velmora::platform::NamedMutex> name_;
 };
 
 class ChildProcess {
  public:
-  explicit ChildProcess(pid_t pid) : pid(pid) {}
-  // Reaps the child when it has ended; true once its exit code is known.
+  explicit ChildProcess(velmora::platform::Process process)
+      : pid(process.id()), process_(std::move(process)) {}
+  // True once the child has ended and its exit code is known.
   bool poll(bool block) {
-    if (reaped) return true;
-    int status = 0;
-    pid_t result = ::waitpid(pid, &status, block ? 0 : WNOHANG);
-    if (result != pid) return false;
-    reaped = true;
-    exit_code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
-                                  : static_cast<DWORD>(128 + WTERMSIG(status));
-    return true;
+    std::lock_guard lock(mutex_);
+    if (exit_code) return true;
+    std::optional<int> code = process_.wait(
+        block ? std::nullopt
+              : std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(0)));
+    if (code) exit_code = static_cast<DWORD>(*code);
+    return code.has_value();
   }
 
-  pid_t pid;
-  bool reaped = false;
-  DWORD exit_code = 0;
+  DWORD pid;
+  std::optional<DWORD> exit_code;
+
+ private:
+  std::mutex mutex_;
+  velmora::platform::Process process_;
 };
 
 }  // namespace sim
 
 namespace {
 
-// The per-user folder of lock files: $XDG_RUNTIME_DIR/velmora, else
-// /tmp/velmora-<uid>. It must be ours and closed to others.
-std::string runtime_folder() {
-  std::string base;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/')
-    base = std::string(runtime) + "/velmora";
-  else
-    base = "/tmp/velmora-" + std::to_string(::getuid());
-  ::mkdir(base.c_str(), 0700);
-  struct stat info {};
-  if (::lstat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 077) != 0)
-    return {};
-  return base;
-}
-
-// A file name for a mutex name: letters, digits, "._-" kept, the rest %XX.
-std::string mutex_file(const std::u16string& name) {
-  std::string out = "mutex-";
-  static const char* hex = "0123456789ABCDEF";
-  for (unsigned char c : narrow(name)) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-        c == '_' || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-// Creating and probing names is serialised across processes by one guard
-// lock, so "does anyone hold it" and "take it" form one step.
-class Guard {
- public:
-  explicit Guard(const std::string& folder) {
-    fd_ =
-        ::open((folder + "/mutex.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~Guard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-DWORD spawn_error(int error) {
-  switch (error) {
+DWORD system_error(const velmora::OsError& error) {
+  switch (error.errno_value()) {
     case ENOENT:
     case ENOTDIR:
       return ERROR_FILE_NOT_FOUND;
@@ -150,22 +87,17 @@ HANDLE SimDesktop::CreateMutexW(void*, BOOL, LPCWSTR name) {
     std::lock_guard lock(state_->mutex);
     if (auto error = state_->enter("CreateMutexW")) return failed<HANDLE>(*error);
   }
-  std::shared_ptr<sim::MutexFile> file;
+  std::optional<velmora::platform::NamedMutex> held;
   bool existed = false;
   if (name != nullptr && name[0] != 0) {
-    std::string folder = runtime_folder();
-    if (folder.empty()) return failed<HANDLE>(ERROR_ACCESS_DENIED);
-    Guard guard(folder);
-    if (!guard.ok()) return failed<HANDLE>(ERROR_ACCESS_DENIED);
-    std::string path = folder + "/" + mutex_file(name);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return failed<HANDLE>(ERROR_ACCESS_DENIED);
-    existed = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::flock(fd, LOCK_SH);  // every holder keeps a shared lock
-    file = std::make_shared<sim::MutexFile>(fd);
-  } else {
-    file = std::make_shared<sim::MutexFile>(-1);
+    try {
+      held = velmora::platform::NamedMutex::create(narrow(name));
+    } catch (const velmora::OsError&) {
+      return failed<HANDLE>(ERROR_ACCESS_DENIED);
+    }
+    existed = held->already_existed();
   }
+  auto file = std::make_shared<sim::MutexFile>(std::move(held));
   std::lock_guard lock(state_->mutex);
   auto handle = reinterpret_cast<HANDLE>(state_->new_handle());
   state_->kernel_objects[handle].mutex = file;
@@ -179,42 +111,28 @@ HANDLE SimDesktop::OpenMutexW(DWORD, BOOL, LPCWSTR name) {
     if (auto error = state_->enter("OpenMutexW")) return failed<HANDLE>(*error);
   }
   if (name == nullptr || name[0] == 0) return failed<HANDLE>(ERROR_INVALID_PARAMETER);
-  std::string folder = runtime_folder();
-  if (folder.empty()) return failed<HANDLE>(ERROR_ACCESS_DENIED);
-  Guard guard(folder);
-  if (!guard.ok()) return failed<HANDLE>(ERROR_ACCESS_DENIED);
-  std::string path = folder + "/" + mutex_file(name);
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return failed<HANDLE>(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    // Nobody holds the name: it does not exist. The stale file goes.
-    ::unlink(path.c_str());
-    ::close(fd);
-    return failed<HANDLE>(ERROR_FILE_NOT_FOUND);
+  std::optional<velmora::platform::NamedMutex> held;
+  try {
+    held = velmora::platform::NamedMutex::open(narrow(name));
+  } catch (const velmora::OsError&) {
+    return failed<HANDLE>(ERROR_ACCESS_DENIED);
   }
-  ::flock(fd, LOCK_SH);
+  if (!held) return failed<HANDLE>(ERROR_FILE_NOT_FOUND);
+  auto file = std::make_shared<sim::MutexFile>(std::move(held));
   std::lock_guard lock(state_->mutex);
   auto handle = reinterpret_cast<HANDLE>(state_->new_handle());
-  state_->kernel_objects[handle].mutex = std::make_shared<sim::MutexFile>(fd);
+  state_->kernel_objects[handle].mutex = file;
   last_error() = ERROR_SUCCESS;
   return handle;
 }
 
 BOOL SimDesktop::CloseHandle(HANDLE handle) {
-  std::shared_ptr<sim::ChildProcess> child;
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->enter("CloseHandle");
-    auto found = state_->kernel_objects.find(handle);
-    if (found == state_->kernel_objects.end()) return failed<BOOL>(ERROR_INVALID_HANDLE);
-    child = found->second.process;
-    state_->kernel_objects.erase(found);
-  }
-  // A child nobody waits for any more is reaped in the background.
-  if (child && child.use_count() == 1 && !child->poll(false)) {
-    pid_t pid = child->pid;
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-  }
+  std::lock_guard lock(state_->mutex);
+  state_->enter("CloseHandle");
+  auto found = state_->kernel_objects.find(handle);
+  if (found == state_->kernel_objects.end()) return failed<BOOL>(ERROR_INVALID_HANDLE);
+  // A child nobody waits for any more is reaped by the seam in the background.
+  state_->kernel_objects.erase(found);
   return 1;
 }
 
@@ -229,43 +147,34 @@ BOOL SimDesktop::CreateProcessW(LPCWSTR application, LPCWSTR command_line, DWORD
   if (application == nullptr && arguments.empty()) return failed<BOOL>(ERROR_INVALID_PARAMETER);
   std::string program = narrow(application != nullptr ? application : arguments.front().c_str());
   if (arguments.empty()) arguments.push_back(application);
-  std::vector<std::string> argv_text;
+  std::vector<std::string> argv;
   for (const auto& argument : arguments)
-    argv_text.push_back(narrow(argument));
-  std::vector<char*> argv;
-  for (auto& text : argv_text)
-    argv.push_back(text.data());
-  argv.push_back(nullptr);
+    argv.push_back(narrow(argument));
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  std::filesystem::path folder;
   if (directory != nullptr && directory[0] != 0) {
-    std::string folder = narrow(directory);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      posix_spawn_file_actions_destroy(&actions);
-      return failed<BOOL>(267);  // ERROR_DIRECTORY
-    }
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    folder = narrow(directory);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return failed<BOOL>(267);  // ERROR_DIRECTORY
   }
-  pid_t pid = 0;
-  int error = program.find('/') != std::string::npos
-                  ? ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                  : ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return failed<BOOL>(spawn_error(error));
+  std::shared_ptr<sim::ChildProcess> child;
+  try {
+    child = std::make_shared<sim::ChildProcess>(
+        velmora::platform::Process::start(program, argv, folder));
+  } catch (const velmora::OsError& error) {
+    return failed<BOOL>(system_error(error));
+  }
 
   std::lock_guard lock(state_->mutex);
   auto process = reinterpret_cast<HANDLE>(state_->new_handle());
   auto thread = reinterpret_cast<HANDLE>(state_->new_handle());
-  auto child = std::make_shared<sim::ChildProcess>(pid);
   state_->kernel_objects[process].process = child;
-  state_->kernel_objects[thread].query_pid = static_cast<DWORD>(pid);
+  state_->kernel_objects[thread].query_pid = child->pid;
   if (information != nullptr) {
     information->hProcess = process;
     information->hThread = thread;
-    information->dwProcessId = static_cast<DWORD>(pid);
-    information->dwThreadId = static_cast<DWORD>(pid);
+    information->dwProcessId = child->pid;
+    information->dwThreadId = child->pid;
   }
   last_error() = ERROR_SUCCESS;
   return 1;
@@ -287,7 +196,7 @@ DWORD SimDesktop::WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   auto deadline = clock::now() + std::chrono::milliseconds(milliseconds);
   while (true) {
     bool ended = child ? child->poll(milliseconds == INFINITE)
-                       : (::kill(static_cast<pid_t>(query_pid), 0) != 0 && errno == ESRCH);
+                       : !velmora::platform::process_running(query_pid);
     if (ended) return WAIT_OBJECT_0;
     if (milliseconds != INFINITE && clock::now() >= deadline) return WAIT_TIMEOUT;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -303,7 +212,7 @@ BOOL SimDesktop::GetExitCodeProcess(HANDLE process, DWORD* code) {
       return failed<BOOL>(ERROR_INVALID_HANDLE);
     child = found->second.process;
   }
-  *code = child->poll(false) ? child->exit_code : STILL_ACTIVE;
+  *code = child->poll(false) ? *child->exit_code : STILL_ACTIVE;
   return 1;
 }
 
@@ -312,7 +221,7 @@ HANDLE SimDesktop::OpenProcess(DWORD, BOOL, DWORD pid) {
   if (auto error = state_->enter("OpenProcess")) return failed<HANDLE>(*error);
   if (pid == 0) return failed<HANDLE>(ERROR_INVALID_PARAMETER);
   bool simulated = state_->programs.count(pid) != 0;
-  if (!simulated && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+  if (!simulated && !velmora::platform::process_running(pid))
     return failed<HANDLE>(ERROR_INVALID_PARAMETER);
   auto handle = reinterpret_cast<HANDLE>(state_->new_handle());
   state_->kernel_objects[handle].query_pid = pid;
@@ -327,16 +236,13 @@ BOOL SimDesktop::QueryFullProcessImageNameW(HANDLE process, DWORD, LPWSTR buffer
     auto found = state_->kernel_objects.find(process);
     if (found == state_->kernel_objects.end() || size == nullptr || buffer == nullptr)
       return failed<BOOL>(ERROR_INVALID_HANDLE);
-    DWORD pid = found->second.process ? static_cast<DWORD>(found->second.process->pid)
-                                      : found->second.query_pid;
+    DWORD pid = found->second.process ? found->second.process->pid : found->second.query_pid;
     if (auto program = state_->programs.find(pid); program != state_->programs.end()) {
       image = program->second.image;
     } else {
-      char path[4096];
-      std::string link = "/proc/" + std::to_string(pid) + "/exe";
-      ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-      if (n <= 0) return failed<BOOL>(ERROR_ACCESS_DENIED);
-      image = widen(std::string_view(path, static_cast<std::size_t>(n)));
+      std::optional<std::filesystem::path> path = velmora::platform::process_image(pid);
+      if (!path) return failed<BOOL>(ERROR_ACCESS_DENIED);
+      image = widen(path->string());
     }
   }
   if (image.size() + 1 > *size) return failed<BOOL>(ERROR_INSUFFICIENT_BUFFER);

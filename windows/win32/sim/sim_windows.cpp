@@ -1,9 +1,8 @@
 // Windows, window classes, focus and icons of the simulated desktop.
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 
+#include "foundation/platform/process.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/sim_desktop.h"
 #include "windows/win32/sim/state.h"
@@ -39,7 +38,7 @@ BOOL SimDesktop::SetForegroundWindow(HWND hwnd) {
   // attached to the foreground thread) may move the foreground; Windows
   // flashes the taskbar button instead and answers 0.
   const sim::Window* front = state_->window(state_->foreground);
-  const auto own = static_cast<DWORD>(::getpid());
+  const auto own = static_cast<DWORD>(velmora::platform::current_process_id());
   if (front != nullptr && front->pid != own &&
       state_->attached.count({sim::current_thread(), front->thread}) == 0)
     return 0;
@@ -201,7 +200,7 @@ HWND SimDesktop::CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR, DW
     sim::Window w;
     w.handle = reinterpret_cast<HWND>(state_->new_handle());
     w.thread = sim::current_thread();
-    w.pid = static_cast<DWORD>(::getpid());
+    w.pid = static_cast<DWORD>(velmora::platform::current_process_id());
     w.class_name = found->second.name;
     w.parent = parent;
     w.style = style;

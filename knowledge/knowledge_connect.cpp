@@ -1,7 +1,3 @@
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -10,6 +6,7 @@
 #include <set>
 
 #include "foundation/errors.h"
+#include "foundation/platform/socket.h"
 #include "knowledge/knowledge_connect.h"
 
 namespace velmora::knowledge_transport {
@@ -63,21 +60,15 @@ Socket connect_socket(const std::string& host, int port, double timeout,
     }
   }
   while (!winner) {
-    std::vector<pollfd> pending;
+    std::vector<int> pending;
     for (const Socket& s : attempts)
-      if (s.open()) pending.push_back({s.fd(), POLLOUT, 0});
+      if (s.open()) pending.push_back(s.fd());
     if (pending.empty()) break;
     double remaining = end - now();
     if (remaining <= 0) deadline();
-    int rc = ::poll(pending.data(), nfds_t(pending.size()), int(std::ceil(remaining * 1000)));
-    if (rc < 0 && errno != EINTR) throw OsError("Search connection failed", errno);
-    for (const pollfd& p : pending) {
-      if (p.revents == 0) continue;
-      int error = 0;
-      socklen_t length = sizeof error;
-      if (::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    for (auto [fd, error] : platform::wait_connected(pending, int(std::ceil(remaining * 1000)))) {
       for (std::size_t i = 0; i < attempts.size(); ++i) {
-        if (attempts[i].fd() != p.fd) continue;
+        if (attempts[i].fd() != fd) continue;
         if (error == 0) {
           winner = i;
         } else {

@@ -1,0 +1,55 @@
+# The foundation core: errors, JSON, the platform seam, whole-file reads,
+# atomic writes and data protection. It needs no ICU, no SQLCipher and, on
+# Windows, no OpenSSL, so the platform layer builds with Debian's mingw-w64.
+# The seam's implementation files are chosen here; nothing above them tests
+# which system it runs on.
+set(VELMORA_FOUNDATION_DIR ${CMAKE_CURRENT_LIST_DIR})
+if(WIN32)
+  set(VELMORA_SEAM_SYSTEM windows)
+else()
+  set(VELMORA_SEAM_SYSTEM posix)
+endif()
+set(VELMORA_SEAM_SOURCES file.cpp file_info.cpp byte_lock.cpp folders.cpp named_mutex.cpp
+    process.cpp protection.cpp thread_name.cpp)
+if(WIN32)
+  list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp)
+else()
+  # The knowledge transport's sockets. Its Windows side (Winsock) comes with
+  # the knowledge client's Windows build, which waits for OpenSSL on Windows.
+  list(APPEND VELMORA_SEAM_SOURCES socket.cpp)
+endif()
+list(TRANSFORM VELMORA_SEAM_SOURCES
+     PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)
+
+add_library(velmora_foundation_core STATIC
+  ${VELMORA_FOUNDATION_DIR}/errors.cpp
+  ${VELMORA_FOUNDATION_DIR}/json.cpp
+  ${VELMORA_FOUNDATION_DIR}/utf8.cpp
+  ${VELMORA_FOUNDATION_DIR}/text_number.cpp
+  ${VELMORA_FOUNDATION_DIR}/file_io.cpp
+  ${VELMORA_FOUNDATION_DIR}/atomic_write.cpp
+  ${VELMORA_FOUNDATION_DIR}/protect.cpp
+  ${VELMORA_SEAM_SOURCES})
+target_include_directories(velmora_foundation_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(velmora_foundation_core PRIVATE
+  VELMORA_DPAPI_ENTROPY="${VELMORA_DPAPI_ENTROPY}")
+find_package(Threads REQUIRED)
+if(TARGET nlohmann_json::nlohmann_json)
+  target_link_libraries(velmora_foundation_core PUBLIC nlohmann_json::nlohmann_json)
+else()
+  # The cross-build takes the header-only library from the build machine's
+  # Debian package, without the rest of /usr/include.
+  set(VELMORA_JSON_INCLUDE ${CMAKE_BINARY_DIR}/nlohmann-include)
+  file(MAKE_DIRECTORY ${VELMORA_JSON_INCLUDE})
+  file(CREATE_LINK /usr/include/nlohmann ${VELMORA_JSON_INCLUDE}/nlohmann SYMBOLIC)
+  target_include_directories(velmora_foundation_core SYSTEM PUBLIC ${VELMORA_JSON_INCLUDE})
+endif()
+if(WIN32)
+  target_compile_definitions(velmora_foundation_core PUBLIC UNICODE _UNICODE
+                             WIN32_LEAN_AND_MEAN NOMINMAX PRIVATE _WIN32_WINNT=0x0A00)
+  target_link_libraries(velmora_foundation_core PUBLIC Threads::Threads
+                        PRIVATE crypt32 shell32 ole32)
+else()
+  find_package(OpenSSL REQUIRED)
+  target_link_libraries(velmora_foundation_core PUBLIC Threads::Threads PRIVATE OpenSSL::Crypto)
+endif()

@@ -1,0 +1,52 @@
+#include "foundation/platform/named_mutex.h"
+
+#include <windows.h>
+
+#include "foundation/platform/windows/system_error.h"
+#include "foundation/platform/windows/wide.h"
+
+namespace velmora::platform {
+
+NamedMutex NamedMutex::create(std::string_view name) {
+  const std::wstring wide = windows::widen(name);
+  HANDLE h = CreateMutexW(nullptr, FALSE, wide.c_str());
+  if (h == nullptr) windows::throw_last_error(std::string(name));
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  return NamedMutex(reinterpret_cast<std::intptr_t>(h), existed);
+}
+
+std::optional<NamedMutex> NamedMutex::open(std::string_view name) {
+  const std::wstring wide = windows::widen(name);
+  HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, wide.c_str());
+  if (h == nullptr) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    windows::throw_last_error(std::string(name));
+  }
+  return NamedMutex(reinterpret_cast<std::intptr_t>(h), true);
+}
+
+NamedMutex::NamedMutex(NamedMutex&& other) noexcept
+    : handle_(other.handle_), existed_(other.existed_) {
+  other.handle_ = -1;
+}
+
+NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = other.handle_;
+    existed_ = other.existed_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+NamedMutex::~NamedMutex() {
+  release();
+}
+
+void NamedMutex::release() noexcept {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+}  // namespace velmora::platform
