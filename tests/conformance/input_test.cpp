@@ -31,6 +31,19 @@ LRESULT recording_hook(int code, WPARAM wp, LPARAM lp) {
   return win32::api().CallNextHookEx(nullptr, code, wp, lp);
 }
 
+// Swallows every key but the program's own, as the program's hooks may.
+LRESULT guarding_hook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION) {
+    const auto* key = reinterpret_cast<const KEYINFO*>(lp);
+    {
+      std::lock_guard lock(seen_mutex);
+      seen.push_back(Seen{wp, *key});
+    }
+    if (key->extra != OWN_INPUT) return 1;
+  }
+  return win32::api().CallNextHookEx(nullptr, code, wp, lp);
+}
+
 // A hook on a thread of its own with a message loop, as the program runs
 // its hooks.
 class HookThread {
@@ -65,7 +78,7 @@ class HookThread {
   HHOOK hook_ = nullptr;
 };
 
-std::vector<INPUT> unicode_keys(const std::u16string& text) {
+std::vector<INPUT> unicode_keys(const std::u16string& text, ULONG_PTR extra = OWN_INPUT) {
   std::vector<INPUT> events;
   for (char16_t unit : text) {
     for (DWORD flags : {KEYEVENTF_UNICODE, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}) {
@@ -73,7 +86,7 @@ std::vector<INPUT> unicode_keys(const std::u16string& text) {
       input.type = INPUT_KEYBOARD;
       input.payload.key.scan = unit;
       input.payload.key.flags = flags;
-      input.payload.key.extra = OWN_INPUT;
+      input.payload.key.extra = extra;
       events.push_back(input);
     }
   }
@@ -137,6 +150,26 @@ TEST_F(PeerTest, MarkedUnicodeKeysPassTheHookAndReachTheOtherProcess) {
       EXPECT_EQ((key.flags & LLKHF_UP) != 0, up) << i;
     }
   }
+}
+
+TEST_F(PeerTest, AKeyAHookSwallowsNeverReachesTheOtherProcess) {
+  {
+    std::lock_guard lock(seen_mutex);
+    seen.clear();
+  }
+  HookThread hook(guarding_hook);
+  ASSERT_NE(hook.hook(), nullptr);
+  ASSERT_TRUE(api->SetForegroundWindow(peer.top));
+
+  std::vector<INPUT> events = unicode_keys(u"x", 0);
+  std::vector<INPUT> marked = unicode_keys(u"가");
+  events.insert(events.end(), marked.begin(), marked.end());
+  ASSERT_EQ(api->SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)),
+            events.size());
+  EXPECT_TRUE(pump_until([&] { return !edit_text(peer.edit).empty(); }));
+  EXPECT_EQ(edit_text(peer.edit), u"가");
+  std::lock_guard lock(seen_mutex);
+  EXPECT_EQ(seen.size(), events.size());
 }
 
 }  // namespace
