@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test, then the hook and desktop tests under ThreadSanitizer and the
-# foundation tests built with clang. VELMORA_JOBS sets the number of parallel
+# foundation tests built with clang, then the Windows cross-build of the
+# platform layer with its tests under Wine. VELMORA_JOBS sets the number of parallel
 # jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,4 +56,25 @@ fuzz_all() {
   fuzz_one update_manifest fuzz/corpus/update_manifest
 }
 stage "fuzz" fuzz_all
+
+# The Windows cross-build of the platform layer only (mingw-w64), its tests
+# run under Wine in a fresh prefix inside the build folder, on a virtual
+# display of their own; the Wine server is stopped afterwards.
+configure build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release
+stage "build (windows)" cmake --build build/windows -j "$JOBS"
+windows_tests() {
+  local display_file status=0 xvfb
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  xvfb=$!
+  while [ ! -s "$display_file" ]; do sleep 0.1; done
+  DISPLAY=":$(head -n 1 "$display_file")" WINEPREFIX="$PWD/build/windows/wineprefix" \
+    WINEDEBUG=-all run_tests build/windows || status=$?
+  WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -f "$display_file"
+  return "$status"
+}
+stage "tests (windows, wine)" windows_tests
 stage_summary

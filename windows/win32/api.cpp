@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "windows/win32/sim/sim_desktop.h"
+#include "windows/win32/default_api.h"
 
 namespace win32 {
 namespace {
@@ -32,7 +32,7 @@ ComError::ComError(HRESULT hresult, const std::string& message)
 
 std::shared_ptr<Api> api_ptr() {
   std::lock_guard lock(guard());
-  if (!current()) current() = std::make_shared<SimDesktop>();
+  if (!current()) current() = make_default_api();
   return current();
 }
 

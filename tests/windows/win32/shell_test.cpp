@@ -203,7 +203,10 @@ TEST_F(ShellTest, InputContextsBelongToTheirProcess) {
   api.ImmReleaseContext(edit, context);
   HIMC quiet = api.ImmGetContext(other);
   EXPECT_EQ(api.ImmGetCompositionStringW(quiet, GCS_COMPSTR, nullptr, 0), 0);
-  EXPECT_EQ(api.ImmGetContext(own_top), nullptr);  // no input context
+  // Every window of this process has its thread's default input context.
+  HIMC window_context = api.ImmGetContext(own_top);
+  EXPECT_NE(window_context, nullptr);
+  api.ImmReleaseContext(own_top, window_context);
   // Another program's field: no context, as ImmGetContext answers across processes.
   HWND foreign = sim.add_edit(program_window(), u"");
   sim.set_composition(foreign, u"가");

@@ -66,9 +66,9 @@ BOOL SimDesktop::PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   m.lParam = lp;
   m.time = tick();
   if (hwnd == HWND_BROADCAST) {
-    // Broadcasts reach top-level windows only.
+    // Broadcasts reach top-level windows only, not message-only ones.
     for (auto& [handle, w] : state_->windows)
-      if (w.proc != nullptr && (w.style & WS_CHILD) == 0) {
+      if (w.proc != nullptr && (w.style & WS_CHILD) == 0 && !w.message_only) {
         m.hwnd = handle;
         state_->post(w.thread, m);
       }

@@ -170,9 +170,12 @@ HRESULT SimDesktop::GetDpiForMonitor(HMONITOR monitor, int, UINT* dpi_x, UINT* d
 HIMC SimDesktop::ImmGetContext(HWND hwnd) {
   std::lock_guard lock(state_->mutex);
   sim::Window* w = state_->window(hwnd);
-  if (w == nullptr || !w->field || !w->field->options.input_context) return nullptr;
+  if (w == nullptr) return nullptr;
   // An input context belongs to its process: another process gets none.
   if (w->pid != GetCurrentProcessId()) return nullptr;
+  // Every window of this process has the thread's default context unless a
+  // field was built without one.
+  if (w->field && !w->field->options.input_context) return nullptr;
   return context_of(hwnd);
 }
 
@@ -180,8 +183,8 @@ LONG SimDesktop::ImmGetCompositionStringW(HIMC context, DWORD index, void* buffe
                                           DWORD buffer_size) {
   std::lock_guard lock(state_->mutex);
   sim::Window* w = state_->window(window_of(context));
-  if (context == nullptr || w == nullptr || !w->field) return -2;  // IMM_ERROR_GENERAL
-  if (index != GCS_COMPSTR) return 0;
+  if (context == nullptr || w == nullptr) return -2;  // IMM_ERROR_GENERAL
+  if (index != GCS_COMPSTR || !w->field) return 0;
   const std::u16string& text = w->field->composition;
   auto bytes = static_cast<DWORD>(text.size() * sizeof(char16_t));
   if (buffer == nullptr || buffer_size == 0) return static_cast<LONG>(bytes);

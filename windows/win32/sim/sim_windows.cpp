@@ -34,6 +34,7 @@ BOOL SimDesktop::SetForegroundWindow(HWND hwnd) {
   if (auto error = state_->enter("SetForegroundWindow")) return failed<BOOL>(*error);
   HWND top = state_->top_level(hwnd);
   if (top == nullptr) return failed<BOOL>(ERROR_INVALID_WINDOW_HANDLE);
+  if (top == state_->foreground) return 1;  // already in front: nothing to move
   // The foreground lock: only the process in front (or one whose thread is
   // attached to the foreground thread) may move the foreground; Windows
   // flashes the taskbar button instead and answers 0.
@@ -195,9 +196,12 @@ HWND SimDesktop::CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR, DW
     if (auto error = state_->enter("CreateWindowExW")) return failed<HWND>(*error);
     auto found = state_->classes.find(sim::fold(class_name == nullptr ? u"" : class_name));
     if (found == state_->classes.end()) return failed<HWND>(ERROR_CANNOT_FIND_WND_CLASS);
+    bool message_only = parent == HWND_MESSAGE;
+    if (message_only) parent = nullptr;
     if (parent != nullptr && state_->window(parent) == nullptr)
       return failed<HWND>(ERROR_INVALID_WINDOW_HANDLE);
     sim::Window w;
+    w.message_only = message_only;
     w.handle = reinterpret_cast<HWND>(state_->new_handle());
     w.thread = sim::current_thread();
     w.pid = static_cast<DWORD>(velmora::platform::current_process_id());

@@ -96,7 +96,8 @@ struct Window {
   RECT rect;
   PROC proc = nullptr;  // windows of this process (registered classes)
   std::shared_ptr<Field> field;
-  bool ime_window = false;  // a thread's default IME window
+  bool ime_window = false;    // a thread's default IME window
+  bool message_only = false;  // created with HWND_MESSAGE: no broadcast reaches it
 };
 
 struct Program {

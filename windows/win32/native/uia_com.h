@@ -1,0 +1,128 @@
+#pragma once
+// The UI Automation client interfaces this program calls, declared from
+// their documented layouts: the vtable order of each interface (every slot
+// up to the last one used; slots we never call keep their place under a
+// placeholder name), and the documented IIDs and CLSID. Debian's mingw-w64
+// headers carry the provider side of UI Automation only.
+#include <windows.h>
+// after windows.h, whose types they use
+#include <oleauto.h>
+#include <unknwn.h>
+
+namespace win32::com {
+
+// A window handle as UI Automation passes it.
+using UIA_HWND = void*;
+
+// {ff48dba4-60ef-4201-aa87-54103eef594e}
+inline constexpr ::GUID CLSID_CUIAutomation = {
+    0xff48dba4, 0x60ef, 0x4201, {0xaa, 0x87, 0x54, 0x10, 0x3e, 0xef, 0x59, 0x4e}};
+// {30cbe57d-d9d0-452a-ab13-7ac5ac4825ee}
+inline constexpr ::GUID IID_IUIAutomation = {
+    0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x13, 0x7a, 0xc5, 0xac, 0x48, 0x25, 0xee}};
+// {a94cd8b1-0844-4cd6-9d2d-640537ab39e9}
+inline constexpr ::GUID IID_IUIAutomationValuePattern = {
+    0xa94cd8b1, 0x0844, 0x4cd6, {0x9d, 0x2d, 0x64, 0x05, 0x37, 0xab, 0x39, 0xe9}};
+// {32eba289-3583-42c9-9c59-3b6d9a1e9b6a}
+inline constexpr ::GUID IID_IUIAutomationTextPattern = {
+    0x32eba289, 0x3583, 0x42c9, {0x9c, 0x59, 0x3b, 0x6d, 0x9a, 0x1e, 0x9b, 0x6a}};
+// {17e21576-996c-4870-99d9-bff323380c06}
+inline constexpr ::GUID IID_IUIAutomationTextEditPattern = {
+    0x17e21576, 0x996c, 0x4870, {0x99, 0xd9, 0xbf, 0xf3, 0x23, 0x38, 0x0c, 0x06}};
+
+struct IUIAutomationElement;
+
+struct IUIAutomationTextRange : ::IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Clone(IUIAutomationTextRange** clone) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Compare(IUIAutomationTextRange* range, BOOL* same) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CompareEndpoints() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ExpandToEnclosingUnit() = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindAttribute() = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindText() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetAttributeValue(int attribute, VARIANT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetBoundingRectangles(SAFEARRAY** rectangles) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetEnclosingElement() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetText(int max_length, BSTR* text) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Move() = 0;
+  virtual HRESULT STDMETHODCALLTYPE MoveEndpointByUnit(int endpoint, int unit, int count,
+                                                       int* moved) = 0;
+  virtual HRESULT STDMETHODCALLTYPE MoveEndpointByRange(int endpoint, IUIAutomationTextRange* range,
+                                                        int other_endpoint) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Select() = 0;
+};
+
+struct IUIAutomationTextRangeArray : ::IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Length(int* length) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetElement(int index, IUIAutomationTextRange** element) = 0;
+};
+
+struct IUIAutomationValuePattern : ::IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE SetValue() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentValue() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsReadOnly(BOOL* read_only) = 0;
+};
+
+struct IUIAutomationTextPattern : ::IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE RangeFromPoint() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RangeFromChild() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetSelection(IUIAutomationTextRangeArray** ranges) = 0;
+};
+
+// Derives from the text pattern: GetVisibleRanges, DocumentRange and
+// SupportedTextSelection sit between GetSelection and its own methods.
+struct IUIAutomationTextEditPattern : IUIAutomationTextPattern {
+  virtual HRESULT STDMETHODCALLTYPE GetVisibleRanges() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DocumentRange() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_SupportedTextSelection() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetActiveComposition(IUIAutomationTextRange** range) = 0;
+};
+
+struct IUIAutomationElement : ::IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE SetFocus() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRuntimeId() = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindFirst() = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindAll() = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindFirstBuildCache() = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindAllBuildCache() = 0;
+  virtual HRESULT STDMETHODCALLTYPE BuildUpdatedCache() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValue() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValueEx() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCachedPropertyValue() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCachedPropertyValueEx() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentPatternAs() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCachedPatternAs() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentPattern(int pattern, ::IUnknown** object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCachedPattern() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCachedParent() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCachedChildren() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentProcessId(int* pid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentControlType(int* type) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentLocalizedControlType() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentName() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentAcceleratorKey() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentAccessKey() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentHasKeyboardFocus() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsKeyboardFocusable() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsEnabled(BOOL* enabled) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentAutomationId(BSTR* id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentClassName(BSTR* name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentHelpText() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentCulture() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsControlElement() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsContentElement() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsPassword(BOOL* password) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentNativeWindowHandle(UIA_HWND* hwnd) = 0;
+};
+
+struct IUIAutomation : ::IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CompareElements(IUIAutomationElement* first,
+                                                    IUIAutomationElement* second, BOOL* same) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CompareRuntimeIds() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRootElement() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromHandle(UIA_HWND hwnd,
+                                                      IUIAutomationElement** element) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromPoint() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement** element) = 0;
+};
+
+}  // namespace win32::com
