@@ -43,4 +43,8 @@ Workbook read_xlsx(std::string_view bytes);
 // The legacy (.xls) path alone, for bytes in memory.
 Workbook read_xls(std::string_view bytes);
 
+// The legacy reader's version text: it is this program's own, so it carries
+// the program's version.
+std::string xls_reader_version();
+
 }  // namespace velmora::excel_terms

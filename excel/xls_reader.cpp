@@ -6,6 +6,7 @@
 #include "excel/workbook.h"
 #include "excel/xls_book.h"
 #include "foundation/errors.h"
+#include "foundation/release_info.h"
 
 namespace velmora::excel_terms {
 namespace {
@@ -63,6 +64,10 @@ Workbook read_xls(std::string_view bytes) {
   workbook.formulas = formula_cells(*stream, static_cast<int>(chosen));
   workbook.rows = std::move(sheet.values);
   return workbook;
+}
+
+std::string xls_reader_version() {
+  return "velmora-xls " + std::string(release_info::VERSION);
 }
 
 }  // namespace velmora::excel_terms

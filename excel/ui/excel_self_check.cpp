@@ -44,12 +44,6 @@ class TempFolder {
   fs::path path_;
 };
 
-// The legacy .xls reader's version text; the reader itself is not in this
-// build yet, so the text says so.
-std::string xls_reader_version() {
-  return "unavailable";
-}
-
 void require(bool condition) {
   if (!condition) throw AssertionError("");
 }
@@ -107,7 +101,7 @@ Json self_check(desktop_modern::ModernWindow& window) {
 
   Json result = Json::object();
   result["template"] = true;
-  result["xls_reader"] = xls_reader_version();
+  result["xls_reader"] = excel_terms::xls_reader_version();
   result["preview_ui"] = true;
   result["register_toggle_delete"] = true;
   return result;

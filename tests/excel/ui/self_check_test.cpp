@@ -6,6 +6,7 @@
 #include "excel/ui/excel_self_check.h"
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/release_info.h"
 #include "tests/excel/ui/dialog_fixture.h"
 
 namespace velmora::testing {
@@ -40,9 +41,9 @@ TEST_F(SelfCheckTest, PassesAndLeavesTheUsersListsAlone) {
   const int folders = check_folders();
 
   const Json result = excel_terms_ui::self_check(*window);
-  EXPECT_EQ(
-      result.dump(),
-      R"({"template":true,"xls_reader":"unavailable","preview_ui":true,"register_toggle_delete":true})");
+  EXPECT_EQ(result.dump(), R"({"template":true,"xls_reader":"velmora-xls )" +
+                               std::string(release_info::VERSION) +
+                               R"(","preview_ui":true,"register_toggle_delete":true})");
   EXPECT_EQ(excel_terms::base_folder(), app_paths::config());
   EXPECT_EQ(read_file(file), bytes);
   EXPECT_EQ(fs::last_write_time(file), mtime);
