@@ -68,7 +68,13 @@ windows_tests() {
   display_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
   xvfb=$!
-  while [ ! -s "$display_file" ]; do sleep 0.1; done
+  # Xvfb writes its display number once it is ready; give up after 30 s.
+  for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
+  if [ ! -s "$display_file" ]; then
+    echo "Xvfb did not start" >&2
+    kill "$xvfb" 2>/dev/null || true
+    return 1
+  fi
   DISPLAY=":$(head -n 1 "$display_file")" WINEPREFIX="$PWD/build/windows/wineprefix" \
     WINEDEBUG=-all run_tests build/windows || status=$?
   WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
