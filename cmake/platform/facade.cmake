@@ -11,7 +11,7 @@ velmora_library(velmora_win32
   ${VELMORA_WIN32_DIR}/native/native_input.cpp
   ${VELMORA_WIN32_DIR}/native/native_uia.cpp)
 target_compile_definitions(velmora_win32 PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(velmora_win32 PUBLIC user32 imm32 ole32 oleaut32 crypt32 bcrypt shell32)
+target_link_libraries(velmora_win32 PUBLIC velmora_foundation_core user32 imm32 ole32 oleaut32 crypt32 bcrypt shell32)
 
 if(VELMORA_TESTS)
   include(${PROJECT_SOURCE_DIR}/tests/conformance/sources.cmake)

@@ -3,76 +3,14 @@
 #include <cstdint>
 
 #include "foundation/errors.h"
+#include "foundation/utf8.h"
 
 namespace win32 {
-namespace {
-
-// The next code point at i, advancing i; an ill-formed sequence gives
-// U+FFFD for its longest valid prefix (at least one byte), the
-// replacement practice Unicode recommends. Kept here so that the facade
-// needs no Unicode library on Windows.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(s[at]); };
-  unsigned char lead = byte(i++);
-  if (lead < 0x80) return lead;
-  int trail = 0;
-  char32_t c = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    trail = 2;
-    c = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    trail = 3;
-    c = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0xFFFD;
-  }
-  for (int k = 0; k < trail; ++k) {
-    if (i >= s.size()) return 0xFFFD;
-    unsigned char b = byte(i);
-    if (b < low || b > high) return 0xFFFD;
-    low = 0x80;
-    high = 0xBF;
-    c = (c << 6) | (b & 0x3F);
-    ++i;
-  }
-  return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::u16string widen(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t c = next_code_point(utf8, i);
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+  for (char32_t c : velmora::text::to_u32(utf8)) {
     if (c > 0xFFFF) {
       c -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
@@ -97,7 +35,7 @@ std::string narrow(std::u16string_view utf16) {
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       throw velmora::ValueError("UTF-16 text holds an unpaired surrogate");
     }
-    append_utf8(out, c);
+    out += velmora::text::from_code_point(c);
   }
   return out;
 }
