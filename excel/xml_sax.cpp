@@ -84,6 +84,13 @@ struct ParserDeleter {
 }  // namespace
 
 const char* XmlAttributes::find(std::string_view ns, std::string_view local) const {
+  // Most lookups are for a name without namespace: match it without splitting.
+  if (ns.empty()) {
+    for (const char** at = raw; at && *at; at += 2)
+      if (std::strncmp(at[0], local.data(), local.size()) == 0 && at[0][local.size()] == '\0')
+        return at[1];
+    return nullptr;
+  }
   for (const char** at = raw; at && *at; at += 2)
     if (split(at[0]).is(ns, local)) return at[1];
   return nullptr;

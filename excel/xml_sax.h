@@ -19,7 +19,8 @@ struct XmlName {
   std::string_view ns;
   std::string_view local;
   bool is(std::string_view want_ns, std::string_view want_local) const {
-    return ns == want_ns && local == want_local;
+    // The local part differs far more often: compare it first.
+    return local == want_local && ns == want_ns;
   }
 };
 

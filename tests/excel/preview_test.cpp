@@ -7,6 +7,7 @@
 #include "excel/preview.h"
 #include "foundation/errors.h"
 #include "foundation/secure_store.h"
+#include "foundation/text.h"
 #include "tests/excel/workbook_builder.h"
 #include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
@@ -59,6 +60,36 @@ TEST(CellText, NumbersAsTheirShortestRoundTripForm) {
                {std::string("\u3000 가 \n"), "가"}};
   for (const Case& c : cases)
     EXPECT_EQ(cell_text(c.value), c.text);
+}
+
+// Text cells are stripped by looking at their ends only when no white space
+// can be there; every kind of end must still strip exactly like strip().
+TEST(CellText, TextStripsExactlyAsStrip) {
+  const std::string texts[] = {"가",
+                               "a",
+                               " ",
+                               "\u3000",
+                               "\u3000가",
+                               "가\u00a0",
+                               "\u0085가\u2028",
+                               "\x1f가 나\x1c",
+                               "가\xed\x9f",
+                               "\xff가",
+                               "\x80\x80\x80\x80\x80",
+                               "가\xe3\x80",
+                               "\xe3\x80\x80",
+                               "\xf0\x9f\x98\x80",
+                               "x\xc2",
+                               "정 (5)"};
+  for (const std::string& s : texts)
+    EXPECT_EQ(cell_text(CellValue(s)), text::strip(s)) << s;
+}
+
+TEST_F(PreviewTest, RowsOfOnlyWhiteSpaceAreBlank) {
+  Json e =
+      entries({kTitles, {" ", "\u3000", "\t\n", "\u0085", "\u00a0"}, {"", "", "", "", "\u200b"}});
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0]["row"], 3);
 }
 
 TEST_F(PreviewTest, WordLayoutWinsAndHeadersCompareAfterStripping) {
