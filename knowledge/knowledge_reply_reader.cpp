@@ -27,7 +27,10 @@ struct ReplyReader::State {
 
 ReplyReader::ReplyReader(std::size_t max_body) : state_(new State), max_body_(max_body) {
   auto& p = state_->parser;
-  p.eager(true);
+  // Not eager: Boost 1.74 goes on into the body after a header that broke the
+  // body limit and reserves the announced length; one element per put lets
+  // the limit error stop it.
+  p.eager(false);
   p.header_limit(std::uint32_t(kHeaderBytes));
   p.body_limit(std::uint64_t(max_body));
 }

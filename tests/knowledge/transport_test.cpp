@@ -162,6 +162,14 @@ TEST(Transport, ShortAndOversizeBodies) {
   EXPECT_EQ(failure([&] { opener.open(post(server.url() + "/v1/product")); }),
             "Search response exceeds size limit");
   EXPECT_EQ(opener.idle_count(), 0u);
+  // A huge announced length is refused before any room is made for it.
+  server.set_handler([](auto&) {
+    ServerReply r;
+    r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nhello";
+    return r;
+  });
+  EXPECT_EQ(failure([&] { opener.open(post(server.url() + "/v1/product")); }),
+            "Search response exceeds size limit");
 
   server.set_handler([](auto&) {
     ServerReply r;
