@@ -13,7 +13,8 @@ namespace velmora::platform {
 class Process {
  public:
   // arguments[0] is the name the child sees as its own. A program without a
-  // folder is looked up the way the system's shell would. OsError (errno
+  // folder is looked up the way the system's shell would (on Windows the child
+  // then sees that name as arguments[0]). OsError (errno
   // style: ENOENT, EACCES, ENOEXEC, ...) when it cannot start.
   static Process start(const std::filesystem::path& program,
                        const std::vector<std::string>& arguments,

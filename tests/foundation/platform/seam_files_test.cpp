@@ -53,7 +53,9 @@ TEST_F(FileSeamTest, NoFollowOpenRefusesALinkButFollowingReadsThrough) {
   write_file(target, "behind the link");
   std::error_code ec;
   fs::create_symlink(target, folder_ / "link.txt", ec);
-  // Windows makes symbolic links only with a privilege or developer mode.
+  // Windows makes symbolic links only with a privilege or developer mode, and
+  // Wine does not make them at all; the no-follow open is then checked on
+  // POSIX only.
   if (ec) GTEST_SKIP() << "this system refuses to make a symbolic link: " << ec.message();
   EXPECT_EQ(open_error(folder_ / "link.txt", {Access::read, Creation::open_existing, false}),
             ELOOP);
