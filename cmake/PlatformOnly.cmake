@@ -17,8 +17,15 @@ if(VELMORA_TESTS)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "WINEPREFIX=${VELMORA_WINE_PREFIX};WINEDEBUG=-all"
-      TIMEOUT 300)
+      TIMEOUT 300
+      FIXTURES_REQUIRED wine_prefix)
   endfunction()
+  # The prefix is made once, before any test runs in it: programs starting
+  # together in a missing prefix race to create it.
+  add_test(NAME wine_prefix COMMAND wineboot --init)
+  set_tests_properties(wine_prefix PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${VELMORA_WINE_PREFIX};WINEDEBUG=-all"
+    FIXTURES_SETUP wine_prefix)
 endif()
 
 include(cmake/platform/foundation_core.cmake)

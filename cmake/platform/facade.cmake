@@ -18,11 +18,4 @@ if(VELMORA_TESTS)
   velmora_platform_test(velmora_conformance_test ${VELMORA_CONFORMANCE_SOURCES}
     ${PROJECT_SOURCE_DIR}/tests/conformance/native_backend.cpp)
   target_link_libraries(velmora_conformance_test PRIVATE velmora_win32)
-  # The prefix is made once, before any test runs in it: programs starting
-  # together in a missing prefix race to create it.
-  add_test(NAME wine_prefix COMMAND wineboot --init)
-  set_tests_properties(wine_prefix PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${VELMORA_WINE_PREFIX};WINEDEBUG=-all"
-    FIXTURES_SETUP wine_prefix)
-  set_tests_properties(velmora_conformance_test PROPERTIES FIXTURES_REQUIRED wine_prefix)
 endif()
