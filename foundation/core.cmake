@@ -20,6 +20,9 @@ else()
 endif()
 list(TRANSFORM VELMORA_SEAM_SOURCES
      PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)
+# What every system shares: how a mutex or process handle changes owner.
+list(APPEND VELMORA_SEAM_SOURCES ${VELMORA_FOUNDATION_DIR}/platform/named_mutex.cpp
+     ${VELMORA_FOUNDATION_DIR}/platform/process.cpp)
 
 add_library(velmora_foundation_core STATIC
   ${VELMORA_FOUNDATION_DIR}/errors.cpp

@@ -102,25 +102,6 @@ std::optional<NamedMutex> NamedMutex::open(std::string_view name) {
   return NamedMutex(fd, true);
 }
 
-NamedMutex::NamedMutex(NamedMutex&& other) noexcept
-    : handle_(other.handle_), existed_(other.existed_) {
-  other.handle_ = -1;
-}
-
-NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    existed_ = other.existed_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-NamedMutex::~NamedMutex() {
-  release();
-}
-
 void NamedMutex::release() noexcept {
   // Closing the last descriptor drops the lock.
   if (handle_ >= 0) ::close(static_cast<int>(handle_));

@@ -52,26 +52,6 @@ Process Process::start(const std::filesystem::path& program,
   return Process(pid, static_cast<std::uint32_t>(pid));
 }
 
-Process::Process(Process&& other) noexcept
-    : handle_(other.handle_), id_(other.id_), exit_code_(other.exit_code_) {
-  other.handle_ = -1;
-}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    id_ = other.id_;
-    exit_code_ = other.exit_code_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-Process::~Process() {
-  release();
-}
-
 void Process::release() noexcept {
   if (handle_ < 0 || exit_code_) return;
   auto pid = static_cast<pid_t>(handle_);

@@ -25,25 +25,6 @@ std::optional<NamedMutex> NamedMutex::open(std::string_view name) {
   return NamedMutex(reinterpret_cast<std::intptr_t>(h), true);
 }
 
-NamedMutex::NamedMutex(NamedMutex&& other) noexcept
-    : handle_(other.handle_), existed_(other.existed_) {
-  other.handle_ = -1;
-}
-
-NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    existed_ = other.existed_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-NamedMutex::~NamedMutex() {
-  release();
-}
-
 void NamedMutex::release() noexcept {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = -1;

@@ -67,26 +67,6 @@ Process Process::start(const std::filesystem::path& program,
   return Process(reinterpret_cast<std::intptr_t>(information.hProcess), information.dwProcessId);
 }
 
-Process::Process(Process&& other) noexcept
-    : handle_(other.handle_), id_(other.id_), exit_code_(other.exit_code_) {
-  other.handle_ = -1;
-}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    id_ = other.id_;
-    exit_code_ = other.exit_code_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-Process::~Process() {
-  release();
-}
-
 void Process::release() noexcept {
   if (handle_ != -1) CloseHandle(handle_of(handle_));
   handle_ = -1;
