@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang cmake ninja-build ccache pkg-config git clang-format
+  g++ clang libclang-rt-14-dev cmake ninja-build ccache pkg-config git clang-format
   qt6-base-dev qt6-svg-dev libgl-dev
   libicu-dev libsqlcipher-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   nlohmann-json3-dev libzip-dev libexpat1-dev tk8.6-dev
