@@ -78,6 +78,8 @@ class InlineView : public QFrame {
   const std::string& options_error() const { return options_error_; }
   std::optional<int> font_scale() const { return font_scale_; }
   std::optional<Size> minimum_size() const { return minimum_size_; }
+  // The engine whose rows the popup shows now; none before the first present.
+  inline_assist::Inline* engine() const { return current_engine_; }
   // The platform window the popup is placed through.
   win32::HWND native_handle() { return native_.handle(); }
 

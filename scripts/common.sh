@@ -9,22 +9,34 @@ VELMORA_STAGES=()
 VELMORA_PASSED=0
 VELMORA_FAILED=0
 
-# stage NAME COMMAND...: runs the command and records how long it took.
+# stage NAME COMMAND...: runs the command and records how long it took. When
+# it fails, the stage table and the test counts so far are printed and the
+# script ends with the command's exit code.
 stage() {
   local name="$1"
   shift
-  local start=$SECONDS
+  local start=$SECONDS status=0
   echo "== $name"
-  "$@"
-  VELMORA_STAGES+=("$(printf '%-28s %5d s' "$name" $((SECONDS - start)))")
+  "$@" || status=$?
+  VELMORA_STAGES+=("$(printf '%-28s %5d s%s' "$name" $((SECONDS - start)) \
+    "$([ "$status" -eq 0 ] || echo "  FAILED ($status)")")")
+  if [ "$status" -ne 0 ]; then
+    stage_summary
+    exit "$status"
+  fi
 }
 
-# configure DIR OPTIONS...: configures a build folder (quietly; nothing is
-# rebuilt when the options are unchanged).
+# configure DIR OPTIONS...: configures a build folder (quietly, its output in
+# DIR/configure.log and shown when it fails; nothing is rebuilt when the
+# options are unchanged).
 configure() {
   local dir="$1"
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 || {
+    cat "$dir/configure.log" >&2
+    return 1
+  }
 }
 
 # run_tests DIR [CTEST OPTIONS...]: runs a build folder's tests and adds their
@@ -50,4 +62,22 @@ stage_summary() {
   echo "== time of each stage"
   printf '%s\n' "${VELMORA_STAGES[@]}"
   echo "tests: $VELMORA_PASSED passed, $VELMORA_FAILED failed"
+}
+
+# build DIR CONFIGURE-OPTIONS... [-- TARGETS...]: configures and builds.
+build() {
+  local dir="$1" options=() targets=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  configure "$dir" "${options[@]}" || return
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"
+  else
+    cmake --build "$dir" -j "$JOBS"
+  fi
 }

@@ -1,21 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need; does nothing
-# when they are all present. Runs as root, or through sudo for another user,
-# without a terminal and without asking anything.
+# Installs the Debian 12 packages that are missing; does nothing when they are
+# all present. "program" (the default) is what building and running the
+# program needs; "test" adds the test toolchain (sanitizer and fuzzer
+# runtimes, GoogleTest, benchmarks, mingw-w64 and Wine, the workbook
+# modules). Runs as root, or through sudo for another user, without a
+# terminal and without asking anything.
 set -euo pipefail
 
-packages=(
-  g++ clang libclang-rt-14-dev cmake ninja-build ccache pkg-config git clang-format
+program=(
+  g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
   libicu-dev libsqlcipher-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   nlohmann-json3-dev libzip-dev libexpat1-dev tk8.6-dev
   libboost-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-nanum
-  python3-openpyxl python3-xlwt python3-xlrd
   xvfb xauth
-  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
+test=(
+  git clang libclang-rt-14-dev clang-format curl time
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
+  python3-openpyxl python3-xlwt python3-xlrd
+  g++-mingw-w64-x86-64-posix wine wine64
+)
+
+case "${1:-program}" in
+  program) packages=("${program[@]}") ;;
+  test) packages=("${program[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: deps.sh [program|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,7 +42,13 @@ echo "Installing: ${missing[*]}"
 # sudo resets the environment, so the non-interactive front end is passed
 # through env on the far side of it.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
-[ "$(id -u)" -ne 0 ] && as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "These packages are missing and installing them needs root (or sudo): ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+fi
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
   -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${missing[@]}" </dev/null

@@ -8,32 +8,30 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-stage "packages" bash scripts/deps.sh
-configure build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
-stage "build (sanitizers)" cmake --build build/test -j "$JOBS"
+stage "packages" bash scripts/deps.sh test
+stage "build (sanitizers)" build build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 stage "tests (sanitizers)" run_tests build/test
 
 # The hook threads and the simulated desktop once more under ThreadSanitizer:
 # any report fails the run.
 tsan_tests=(engine_hooks_tests engine_tests engine_end_to_end_tests desktop_win32_test win32_tests
   hotkey_tests)
-configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
-stage "build (thread sanitizer)" cmake --build build/tsan -j "$JOBS" --target "${tsan_tests[@]}"
+stage "build (thread sanitizer)" build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON \
+  -DVELMORA_BENCH=OFF -- "${tsan_tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 
 # The foundation once more with clang: its build constants must not depend on
 # one compiler's order of static initialisation.
-CC=clang CXX=clang++ configure build/clang -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BENCH=OFF
-stage "build (clang, foundation)" cmake --build build/clang -j "$JOBS" --target foundation_tests
+CC=clang CXX=clang++ stage "build (clang, foundation)" build build/clang -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_BENCH=OFF -- foundation_tests
 stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
 # The parsers of outside input under libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer): each fuzzes for a bounded time
 # (VELMORA_FUZZ_SECONDS, default 60) over its seed corpus; a crash leaves its
 # input in build/fuzz/crashes/ and fails the run.
-CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
-  -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
-stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target http_reply_fuzz \
+CC=clang CXX=clang++ stage "build (fuzz targets)" build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF -- http_reply_fuzz \
   knowledge_text_fuzz xlsx_fuzz xls_fuzz store_fuzz update_manifest_fuzz excel_seed_corpus
 # fuzz_one NAME SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
 fuzz_one() {
@@ -60,9 +58,12 @@ stage "fuzz" fuzz_all
 # The Windows cross-build of the platform layer only (mingw-w64), its tests
 # run under Wine in a fresh prefix inside the build folder, on a virtual
 # display of their own; the Wine server is stopped afterwards.
-configure build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release
-stage "build (windows)" cmake --build build/windows -j "$JOBS"
+# The tool chain is given only when the folder is new: CMake reads it once and
+# warns about it on every later configure.
+windows_options=(-DCMAKE_BUILD_TYPE=Release)
+[ -f build/windows/CMakeCache.txt ] ||
+  windows_options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake)
+stage "build (windows)" build build/windows "${windows_options[@]}"
 windows_tests() {
   local display_file status=0 xvfb
   display_file=$(mktemp)

@@ -50,7 +50,13 @@ class InlineEngine final : public Engine {
   explicit InlineEngine(Controller& controller)
       : engine_(
             controller.root(), [&controller] { return controller.settings(); }, controller.status,
-            engine_parts()) {}
+            engine_parts()) {
+    // One popup per run; it saves its own size and font steps through the
+    // controller, and the engine deletes it when it closes.
+    auto* popup = new desktop_modern_inline::InlineView(
+        [&controller](const Json& changes) { controller.set_popup_options(changes); });
+    engine_.set_modern_view(popup->port());
+  }
 
   bool enabled() const override { return engine_.enabled(); }
   void set_enabled(bool enabled) override { engine_.set_enabled(enabled); }

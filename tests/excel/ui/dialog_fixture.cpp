@@ -20,7 +20,7 @@ Rows prescription_rows(const Rows& data) {
 DialogTest::DialogTest() {
   app_paths::set_root_for_testing(VELMORA_PROGRAM_FOLDER);
   controller = std::make_unique<desktop_modern::Controller>(
-      desktop_modern::Controller::Options{true, sandbox.config() / "settings.json", {}});
+      desktop_modern::Controller::Options{true, sandbox.config() / "settings.json", {}, {}});
   window = std::make_unique<desktop_modern::ModernWindow>(
       *controller, pharmacy_workflow::Preferences(sandbox.config() / "pharmacy-workspace.json"));
 }
