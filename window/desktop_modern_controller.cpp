@@ -8,8 +8,8 @@
 #include "foundation/errors.h"
 #include "foundation/product_edition.h"
 #include "foundation/release_info.h"
-#include "foundation/settings/desktop_settings.h"
 #include "knowledge/knowledge_client_settings.h"
+#include "settings/desktop_settings.h"
 #include "window/desktop_modern_settings_page.h"
 
 namespace velmora::desktop_modern {

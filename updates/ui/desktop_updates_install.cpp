@@ -6,7 +6,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/secure_crypto.h"
-#include "foundation/settings/desktop_settings.h"
+#include "settings/desktop_settings.h"
 #include "updates/ui/desktop_updates.h"
 #include "updates/ui/desktop_updates_slot.h"
 
