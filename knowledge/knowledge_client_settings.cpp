@@ -18,6 +18,7 @@ namespace {
 
 std::mutex test_mutex;
 std::optional<std::string> pinned_override;
+std::optional<bool> pinned_local_override;
 
 }  // namespace
 
@@ -65,12 +66,22 @@ bool local_autocomplete_for(bool pinned) {
 }
 
 bool local_autocomplete() {
-  return local_autocomplete_for(PINNED_LOCAL_AUTOCOMPLETE);
+  std::optional<bool> pinned;
+  {
+    std::lock_guard lock(test_mutex);
+    pinned = pinned_local_override;
+  }
+  return local_autocomplete_for(pinned.value_or(PINNED_LOCAL_AUTOCOMPLETE));
 }
 
 void set_pinned_url_for_testing(std::optional<std::string> url) {
   std::lock_guard lock(test_mutex);
   pinned_override = std::move(url);
+}
+
+void set_pinned_local_autocomplete_for_testing(std::optional<bool> pinned) {
+  std::lock_guard lock(test_mutex);
+  pinned_local_override = pinned;
 }
 
 }  // namespace velmora::knowledge_client

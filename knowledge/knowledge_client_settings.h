@@ -26,7 +26,9 @@ bool local_autocomplete();
 Json settings_for(std::string_view pinned_url);
 bool local_autocomplete_for(bool pinned);
 
-// Test seam: replaces PINNED_SERVICE_URL for settings() while set.
+// Test seams: replace PINNED_SERVICE_URL for settings() and
+// PINNED_LOCAL_AUTOCOMPLETE for local_autocomplete() while set.
 void set_pinned_url_for_testing(std::optional<std::string> url);
+void set_pinned_local_autocomplete_for_testing(std::optional<bool> pinned);
 
 }  // namespace velmora::knowledge_client

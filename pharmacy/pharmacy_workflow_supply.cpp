@@ -89,9 +89,13 @@ Json supply_notices(const std::string& query, const std::string& kind, const Jso
   std::int64_t pages = first["pages"].get<std::int64_t>();
   std::int64_t own = first["page"].get<std::int64_t>();
   double started = now();
-  for (std::int64_t i = 0; i < std::min<std::int64_t>(pages, SUPPLY_WALK_PAGES); ++i) {
+  bool stopped = false;
+  for (std::int64_t i = 0; i < pages; ++i) {
     if (i == own) continue;
-    if (now() - started > SUPPLY_WALK_SECONDS) break;
+    if (i >= SUPPLY_WALK_PAGES || now() - started > SUPPLY_WALK_SECONDS) {
+      stopped = true;
+      break;
+    }
     Json more = fetch(query, kind, i);
     if (more.contains("rows"))
       for (const Json& row : more["rows"])
@@ -133,6 +137,11 @@ Json supply_notices(const std::string& query, const std::string& kind, const Jso
   for (std::int64_t i = from; i < to; ++i)
     page_rows.push_back(kept[std::size_t(i)].notice);
   result["rows"] = std::move(page_rows);
+  // Counts over part of the search must not pass for the whole answer.
+  if (stopped) {
+    result["incomplete"] = true;
+    result["message"] = SUPPLY_WALK_STOPPED;
+  }
   return result;
 }
 

@@ -15,9 +15,9 @@
 #include "foundation/platform/file_info.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
-#include "foundation/settings/desktop_settings.h"
 #include "foundation/text.h"
 #include "pharmacy/pharmacy_workflow_preferences.h"
+#include "settings/desktop_settings.h"
 
 namespace velmora::personal_backup {
 namespace {

@@ -144,10 +144,19 @@ void verify_signature(std::string_view payload, std::string_view signature) {
 
 std::optional<Json> parse_manifest(std::string_view raw, std::string_view current) {
   if (raw.size() > MAX_MANIFEST) throw ValueError("업데이트 정보가 너무 큽니다.");
+  // Bytes that are no text are a malformed manifest like any other, not the
+  // decoder's words; syntax errors keep the reader's own.
+  std::string decoded;
+  try {
+    decoded = json::decode_text(raw);
+  } catch (const ValueError&) {
+    throw ValueError(kFormat);
+  }
   json::ReadOptions options;
-  options.maximum = MAX_MANIFEST;
+  options.maximum = decoded.size();   // the raw bytes are bounded above
   options.reject_duplicates = false;  // the last occurrence counts
-  const Json document = json::parse(raw, options);
+  options.detect_encoding = false;
+  const Json document = json::parse(decoded, options);
   if (!document.is_object()) throw ValueError(kFormat);
   for (const char* name : {"payload", "signature"})
     if (!document.contains(name) || !document[name].is_string()) throw ValueError(kFormat);

@@ -8,7 +8,8 @@
 #include "foundation/errors.h"
 #include "foundation/product_edition.h"
 #include "foundation/release_info.h"
-#include "foundation/settings/desktop_settings.h"
+#include "knowledge/knowledge_client_settings.h"
+#include "settings/desktop_settings.h"
 #include "window/desktop_modern_settings_page.h"
 
 namespace velmora::desktop_modern {
@@ -68,7 +69,10 @@ Controller::Controller(Options options)
   }
   if (!testing_ && app_paths::development()) {
     update_text->set("개발 모드");
-    update_hint->set("자동완성은 PC에서 · 약품 자료 검색은 인터넷 사용");
+    update_hint->set(knowledge_client::local_autocomplete()
+                         ? "자동완성은 PC에서 · 약품 자료 검색은 인터넷 사용"
+                     : knowledge_client::enabled() ? "서버 연결 시험 · 인터넷 필요"
+                                                   : "로컬 개발 자료 사용");
     update_button.disabled = true;
   }
   if (!testing_ && options.start_updates) options.start_updates(*this);

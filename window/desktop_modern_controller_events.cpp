@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "foundation/errors.h"
-#include "foundation/settings/desktop_settings.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "settings/desktop_settings.h"
 #include "window/desktop_modern_controller.h"
 #include "window/desktop_modern_prompts.h"
 

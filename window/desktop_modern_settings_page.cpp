@@ -8,11 +8,11 @@
 #include "dictionary/priority_terms.h"
 #include "engine/input_policy/input_policy.h"
 #include "foundation/product_edition.h"
-#include "foundation/settings/desktop_settings.h"
 #include "qt/desktop_modern_style.h"
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "settings/desktop_settings.h"
 #include "window/desktop_modern_phrases_page.h"
 #include "window/desktop_shortcuts_editor.h"
 

@@ -15,9 +15,9 @@
 #include "dictionary/autocomplete_store.h"
 #include "engine/inline_assist.h"
 #include "foundation/app_paths.h"
-#include "foundation/settings/desktop_settings.h"
 #include "foundation/text.h"
 #include "phrases/personal_phrases.h"
+#include "settings/desktop_settings.h"
 #include "tools/velmora-dataset/dataset_builder.h"
 
 namespace {

@@ -115,7 +115,22 @@ TEST(SupplyNotices, EndlessPagesStopAtTheCap) {
   });
   Json result = pw::supply_notices("", "전체", Json::array({"a"}));
   EXPECT_EQ(service.opener().count("supply"), std::size_t(pw::SUPPLY_WALK_PAGES));
+  // The matches found so far, marked as a partial answer the user is told about.
   EXPECT_EQ(result["count"], pw::SUPPLY_WALK_PAGES);
+  EXPECT_EQ(result["incomplete"], true);
+  EXPECT_EQ(result["message"], pw::SUPPLY_WALK_STOPPED);
+}
+
+TEST(SupplyNotices, AWholeWalkIsNotMarked) {
+  // The last page a walk may fetch, with the requested page past the cap: complete.
+  testing::SharedService service([](auto&, const Json& p) {
+    return supply_page(p["page"], pw::SUPPLY_WALK_PAGES + 1, Json::array({notice(1, "a")}));
+  });
+  Json result = pw::supply_notices("", "전체", Json::array({"a"}), pw::SUPPLY_WALK_PAGES);
+  EXPECT_EQ(service.opener().count("supply"), std::size_t(pw::SUPPLY_WALK_PAGES + 1));
+  EXPECT_EQ(result["count"], pw::SUPPLY_WALK_PAGES + 1);
+  EXPECT_FALSE(result.contains("incomplete"));
+  EXPECT_FALSE(result.contains("message"));
 }
 
 double fast_clock() {
@@ -128,9 +143,11 @@ TEST(SupplyNotices, TheWalkHasATimeBudget) {
     return supply_page(p["page"], 50, Json::array({notice(1, "a")}));
   });
   pw::set_supply_clock_for_testing(fast_clock);
-  pw::supply_notices("", "전체", Json::array({"a"}));
+  Json result = pw::supply_notices("", "전체", Json::array({"a"}));
   pw::set_supply_clock_for_testing(nullptr);
   EXPECT_LT(service.opener().count("supply"), 6u);
+  EXPECT_EQ(result["incomplete"], true);
+  EXPECT_EQ(result["message"], pw::SUPPLY_WALK_STOPPED);
 }
 
 TEST(SupplyNotices, BadNoticesAndPages) {

@@ -10,9 +10,9 @@
 #include "foundation/json.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
-#include "foundation/settings/desktop_settings.h"
 #include "phrases/personal_backup.h"
 #include "phrases/personal_phrases.h"
+#include "settings/desktop_settings.h"
 #include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 

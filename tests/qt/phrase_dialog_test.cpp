@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
-#include "foundation/settings/desktop_settings.h"
 #include "qt/desktop_modern_inline.h"
 #include "qt/desktop_modern_inline_phrase.h"
 #include "qt/phrase_dialog.h"
+#include "settings/desktop_settings.h"
 #include "tests/engine/engine_fixture.h"
 #include "windows/desktop/engine_text_access.h"
 #include "windows/win32/constants.h"

@@ -51,6 +51,11 @@ TEST(UpdateManifest, ThreatsAreRefusedWithTheirSentence) {
   const std::string good_signature = testing::build_key().sign(payload);
   std::string changed = payload;
   changed[changed.find("1.0.7")] = '2';
+  // Bytes that are no text in their encoding, in the document or in the signed payload.
+  std::string broken_utf8 = envelope(payload, good_signature);
+  broken_utf8.insert(1, "\"note\": \"\xC3\x28\", ");
+  const std::string lone_surrogate("\xFF\xFE{\x00\x00\xD8}\x00", 8);
+  const std::string broken_payload = payload.substr(0, payload.size() - 1) + "\xFF}";
   struct Case {
     const char* name;
     std::string raw;
@@ -110,6 +115,12 @@ TEST(UpdateManifest, ThreatsAreRefusedWithTheirSentence) {
       {"version as a number", with([](Json& p) { p["version"] = 107; }),
        "버전 정보를 확인할 수 없습니다."},
       {"document is an array", "[1]", "업데이트 정보 형식이 잘못되었습니다."},
+      {"document not valid UTF-8", broken_utf8, "업데이트 정보 형식이 잘못되었습니다."},
+      {"UTF-16 document with a lone surrogate", lone_surrogate,
+       "업데이트 정보 형식이 잘못되었습니다."},
+      {"signed payload not valid UTF-8",
+       envelope(broken_payload, testing::build_key().sign(broken_payload)),
+       "업데이트 정보 형식이 잘못되었습니다."},
       {"no signature", "{\"payload\": \"" + secure_crypto::encode(payload) + "\"}",
        "업데이트 정보 형식이 잘못되었습니다."},
       {"signature a number",

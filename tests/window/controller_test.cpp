@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/release_info.h"
-#include "foundation/settings/desktop_settings.h"
+#include "knowledge/knowledge_client_settings.h"
+#include "settings/desktop_settings.h"
 #include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
@@ -145,6 +149,32 @@ TEST_F(ControllerTest, BindingAtStart) {
   auto refused = recording_controller();
   EXPECT_EQ(refused->status->get(), "약사용 단축키가 이미 사용 중입니다. 다른 조합을 지정하세요.");
   EXPECT_FALSE(refused->engine().enabled());
+}
+
+TEST_F(ControllerTest, DevelopmentBuildTexts) {
+  ::unsetenv("VELMORA_LOCAL_AUTOCOMPLETE");
+  ::unsetenv("VELMORA_SERVER_URL");
+  app_paths::set_development_for_testing(true);
+  struct Case {
+    bool local;
+    std::string service;  // the pinned service address; empty: none
+    const char* hint;
+  } cases[] = {
+      {true, "https://knowledge.example", "자동완성은 PC에서 · 약품 자료 검색은 인터넷 사용"},
+      {false, "https://knowledge.example", "서버 연결 시험 · 인터넷 필요"},
+      {false, "", "로컬 개발 자료 사용"},
+  };
+  for (const Case& c : cases) {
+    knowledge_client::set_pinned_local_autocomplete_for_testing(c.local);
+    knowledge_client::set_pinned_url_for_testing(c.service);
+    auto controller = recording_controller();
+    EXPECT_EQ(controller->update_text->get(), "개발 모드");
+    EXPECT_EQ(controller->update_hint->get(), c.hint) << c.local << " " << c.service;
+    EXPECT_TRUE(controller->update_button.disabled);
+  }
+  knowledge_client::set_pinned_local_autocomplete_for_testing(std::nullopt);
+  knowledge_client::set_pinned_url_for_testing(std::nullopt);
+  app_paths::set_development_for_testing(std::nullopt);
 }
 
 TEST_F(ControllerTest, PopupOptions) {

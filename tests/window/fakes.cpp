@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/errors.h"
-#include "foundation/settings/desktop_settings.h"
+#include "settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
 #include "window/desktop_modern_controller.h"
 

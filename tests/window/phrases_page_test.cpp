@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/settings/desktop_settings.h"
+#include "settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "foundation/json.h"
-#include "foundation/settings/desktop_settings.h"
 #include "phrases/personal_backup.h"
+#include "settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
 #include "window/desktop_shortcuts_editor.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/json.h"
-#include "foundation/settings/desktop_settings.h"
+#include "settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
 #include "window/desktop_shortcuts_editor.h"

@@ -53,6 +53,8 @@ Updates::Updates(desktop_modern::Controller& app, Services services)
     services_.process_ended = [](void* process) {
       return win32::api().WaitForSingleObject(process, 0) == win32::WAIT_OBJECT_0;
     };
+  if (!services_.close_process)
+    services_.close_process = [](void* process) { win32::api().CloseHandle(process); };
   if (!services_.monotonic) services_.monotonic = [] { return Services::Clock::now(); };
   if (!services_.protected_edition) services_.protected_edition = release_info::PROTECTED_EDITION;
   after(FIRST_CHECK_MS, [this] { periodic(); });

@@ -42,6 +42,7 @@ struct Services {
   std::function<bool()> packaged;
   std::function<std::filesystem::path()> executable;
   std::function<bool(void* process)> process_ended;
+  std::function<void(void* process)> close_process;
   std::function<Clock::time_point()> monotonic;
   std::optional<bool> protected_edition;
 };

@@ -2,10 +2,11 @@
 // progress, saving the settings and the hand-over to the update installer.
 #include <QApplication>
 #include <system_error>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/secure_crypto.h"
-#include "foundation/settings/desktop_settings.h"
+#include "settings/desktop_settings.h"
 #include "updates/ui/desktop_updates.h"
 #include "updates/ui/desktop_updates_slot.h"
 
@@ -19,10 +20,21 @@ const std::string kTitle = "업데이트";
 
 }  // namespace
 
+// The installer's process handle is ours until the wait ends, whichever way
+// it ends, and also when the checker goes away while waiting.
 struct Updates::Handover {
+  std::function<void(void* process)> close;
   void* process = nullptr;
   fs::path ready;
   Services::Clock::time_point deadline;
+
+  Handover() = default;
+  Handover(const Handover&) = delete;
+  Handover& operator=(const Handover&) = delete;
+  ~Handover() { release(); }
+  void release() {
+    if (process) close(std::exchange(process, nullptr));
+  }
 };
 
 void Updates::install() {
@@ -98,6 +110,7 @@ void Updates::downloaded(std::any result, std::exception_ptr error) {
     return;
   }
   auto handover = std::make_shared<Handover>();
+  handover->close = services_.close_process;
   try {
     const fs::path manifest = std::any_cast<fs::path>(result);
     app_.ensure_update_ready();
@@ -137,16 +150,20 @@ void Updates::poll_ready(std::shared_ptr<Handover> handover) {
       app_.adopt_settings(settings);
       secure_crypto::atomic_write(handover->ready.parent_path() / "proceed", "install");
     } catch (const ValueError& failure) {
+      handover->release();
       fail_handover(failure.what());
       return;
     } catch (const OsError& failure) {
+      handover->release();
       fail_handover(failure.what());
       return;
     }
+    handover->release();
     app_.close();
     return;
   }
   if (services_.process_ended(handover->process) || services_.monotonic() > handover->deadline) {
+    handover->release();
     fail_handover("설치 도우미를 시작하지 못했습니다. 다시 시도하세요.");
     return;
   }

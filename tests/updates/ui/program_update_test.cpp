@@ -77,6 +77,7 @@ TEST_F(ProgramUpdate, CheckConfirmDownloadHandOverInstallAndRestart) {
   services.download = {};
   services.installed_directory = {};
   services.process_ended = {};
+  services.close_process = {};
   services.monotonic = {};
   services.executable = [this] { return install / "Velmora.exe"; };
   services.start_installer = [this](const fs::path& manifest) {

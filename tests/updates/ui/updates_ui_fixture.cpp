@@ -140,6 +140,7 @@ UpdatesTest::UpdatesTest() {
   services.packaged = [] { return true; };
   services.executable = [this] { return folder / "install" / "Velmora.exe"; };
   services.process_ended = [this](void*) { return ended.load(); };
+  services.close_process = [](void*) {};  // the handle above is no real one
   services.monotonic = [this] { return now; };
 }
 

@@ -193,6 +193,8 @@ class SimControl {
   virtual void fail_next(const std::string& function, DWORD error) = 0;
   // How many times the named facade function was called.
   virtual int calls(const std::string& function) = 0;
+  // Process, thread and mutex handles handed out and not yet closed.
+  virtual std::size_t open_kernel_handles() = 0;
   virtual void set_attach_fails(bool fails) = 0;
   virtual void set_uia_available(bool available) = 0;
 

@@ -179,6 +179,7 @@ class SimDesktop final : public Api, public SimControl {
   int pump() override;
   void fail_next(const std::string& function, DWORD error) override;
   int calls(const std::string& function) override;
+  std::size_t open_kernel_handles() override;
   void set_attach_fails(bool fails) override;
   void set_uia_available(bool available) override;
   void set_registry_value(HKEY root, const std::u16string& key, const std::u16string& name,

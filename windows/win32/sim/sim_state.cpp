@@ -216,4 +216,9 @@ int SimDesktop::calls(const std::string& function) {
   return found == state_->call_counts.end() ? 0 : found->second;
 }
 
+std::size_t SimDesktop::open_kernel_handles() {
+  std::lock_guard lock(state_->mutex);
+  return state_->kernel_objects.size();
+}
+
 }  // namespace win32

@@ -1,8 +1,8 @@
-#include "tests/foundation/settings/settings_fixture.h"
+#include "tests/settings/settings_fixture.h"
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
-#include "foundation/settings/desktop_settings.h"
+#include "settings/desktop_settings.h"
 
 namespace velmora::testing {
 

@@ -7,9 +7,9 @@
 
 #include "foundation/errors.h"
 #include "foundation/secure_crypto.h"
-#include "foundation/settings/desktop_settings.h"
 #include "phrases/personal_phrases.h"
-#include "tests/foundation/settings/settings_fixture.h"
+#include "settings/desktop_settings.h"
+#include "tests/settings/settings_fixture.h"
 
 namespace velmora::desktop_app {
 namespace {

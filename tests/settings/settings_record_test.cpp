@@ -3,8 +3,8 @@
 #include <string>
 
 #include "foundation/errors.h"
-#include "foundation/settings/desktop_settings.h"
-#include "tests/foundation/settings/settings_fixture.h"
+#include "settings/desktop_settings.h"
+#include "tests/settings/settings_fixture.h"
 
 namespace velmora::desktop_app {
 namespace {

@@ -4,8 +4,8 @@
 #include "foundation/json_file.h"
 #include "foundation/product_edition.h"
 #include "foundation/secure_crypto.h"
-#include "foundation/settings/desktop_settings.h"
 #include "phrases/personal_phrases.h"
+#include "settings/desktop_settings.h"
 
 namespace velmora::desktop_app {
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/settings/desktop_settings.h"
+#include "settings/desktop_settings.h"
 
 #include <algorithm>
 
