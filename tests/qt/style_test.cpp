@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <string>
 
@@ -47,8 +51,8 @@ TEST(StyleTest, PharmacistSheetCarriesOnlyGreen) {
   EXPECT_EQ(count(green, "#087f6d"), count(blue, "#204fd2") + count(blue, "#185bb5"));
   EXPECT_EQ(count(green, "#066454"), count(blue, "#183fab"));
   EXPECT_GT(count(blue, "#204fd2"), 10u);
-  // 130 rules, the image rules naming the assets folder in forward slashes.
-  EXPECT_EQ(count(blue, "}\n"), 130u);
+  // 136 rules, the image rules naming the assets folder in forward slashes.
+  EXPECT_EQ(count(blue, "}\n"), 136u);
   EXPECT_NE(
       blue.find("QComboBox::down-arrow { image: url(\"/opt/velmora/assets/chevron-down.svg\"); "
                 "width: 18px; height: 18px; }"),
@@ -98,6 +102,42 @@ TEST(IconTest, DrawsTheGlyphInTheEditionColour) {
   // The settings glyph's knobs are filled white whatever the stroke.
   EXPECT_EQ(image_of(icon("settings", "#192738"), 24).pixelColor(18, 14), QColor("white"));
   EXPECT_THROW(icon("nope"), KeyError);
+}
+
+// Every kind of button shows where the keyboard is: with the focus it looks
+// different from without; a checked quiet button (the page shown) too.
+TEST(StyleTest, FocusAndTheActivePageShowOnEveryButtonKind) {
+  struct Case {
+    const char* kind;
+    bool checked;
+  };
+  for (const Case& c :
+       {Case{"", false}, Case{"primary", false}, Case{"quiet", false}, Case{"danger", false},
+        Case{"chip", false}, Case{"role", false}, Case{"nav", false}, Case{"quiet", true}}) {
+    QWidget host;
+    host.setStyleSheet(QString::fromStdString(scaled_style(100)));
+    auto* layout = new QHBoxLayout(&host);
+    auto* plain = new QPushButton("설정");
+    auto* marked = new QPushButton("설정");
+    for (QPushButton* each : {plain, marked}) {
+      each->setObjectName(c.kind);
+      each->setCheckable(c.checked);
+      layout->addWidget(each);
+    }
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    if (c.checked) {
+      marked->setChecked(true);
+      host.setFocusPolicy(Qt::StrongFocus);
+      host.setFocus();
+      QTRY_VERIFY(host.hasFocus());
+    } else {
+      marked->setFocus();
+      QTRY_VERIFY(marked->hasFocus());
+    }
+    EXPECT_NE(plain->grab().toImage(), marked->grab().toImage()) << c.kind << c.checked;
+  }
 }
 
 }  // namespace

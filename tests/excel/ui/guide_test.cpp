@@ -1,5 +1,6 @@
 // The sample workbook, the guide and the heading.
 #include <QApplication>
+#include <algorithm>
 #include <QPushButton>
 #include <QTimer>
 
@@ -114,7 +115,10 @@ TEST_F(DialogTest, GuideSavesTheSampleWhileOpen) {
     ASSERT_NE(guide, nullptr);
     seen = true;
     EXPECT_EQ(guide->windowTitle(), "E열에 단어만 적으세요");
-    EXPECT_EQ(guide->size(), QSize(1040, 720));
+    // 1040 x 720 where the screen and the import dialog leave room.
+    const QRect area = d.screen()->availableGeometry();
+    EXPECT_EQ(guide->size(), QSize(std::min({1040, area.width() - 32, d.width()}),
+                                   std::min({720, area.height() - 48, d.height()})));
     save_picture(*guide, "excel_guide");
     QPushButton* download = nullptr;
     QPushButton* close = nullptr;
