@@ -1,8 +1,8 @@
 // The sample workbook, the guide and the heading.
 #include <QApplication>
-#include <algorithm>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "excel/preview.h"
 #include "excel/ui/excel_terms_ui.h"
