@@ -81,8 +81,10 @@ TEST_F(FitTableTest, EveryPageAtEveryWidthAndFontStep) {
     for (int width : WIDTHS) {
       window->resize(width, WINDOW_HEIGHT);
       QTRY_COMPARE(window->size(), QSize(width, WINDOW_HEIGHT));
-      for (const char* page : {"phrases", "settings"}) {
-        window->navigate(page);
+      for (const char* page : {"phrases", "settings", "settings popup"}) {
+        const bool popup_tab = QString(page) == "settings popup";
+        window->navigate(popup_tab ? "settings" : page);
+        window->settings_page()->tabs->setCurrentIndex(popup_tab ? 1 : 0);
         QApplication::processEvents();
         cell(QString("%1 at %2 px, %3 %").arg(page).arg(width).arg(percent),
              fit_violations(*window));

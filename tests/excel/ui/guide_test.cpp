@@ -1,6 +1,7 @@
 // The sample workbook, the guide and the heading.
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 
@@ -128,8 +129,16 @@ TEST_F(DialogTest, GuideSavesTheSampleWhileOpen) {
     }
     ASSERT_TRUE(download && close);
     EXPECT_EQ(download->objectName(), "registerTerms");
+    // The steps name the register button by its label, whatever its colour.
+    QStringList texts;
+    for (QLabel* each : guide->findChildren<QLabel*>())
+      texts << each->text();
+    EXPECT_TRUE(texts.join("\n").contains("「선택한 ○개 등록」 버튼"));
+    EXPECT_FALSE(texts.join("\n").contains("파란색"));
+    // Enter downloads the sample, the guide's main action.
+    EXPECT_TRUE(download->isDefault());
     prompts.answer(text_of(work / "guide.xlsx"));
-    download->click();
+    QTest::keyClick(guide, Qt::Key_Return);
     close->click();
   });
   d.show_guide();
