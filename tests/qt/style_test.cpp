@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "foundation/app_paths.h"
@@ -104,6 +105,20 @@ TEST(IconTest, DrawsTheGlyphInTheEditionColour) {
   EXPECT_THROW(icon("nope"), KeyError);
 }
 
+// Pixels of after in a colour that before has nowhere: a mark drawn in the
+// button's own colours (a wider border of the same blue) counts for nothing.
+int new_colour_pixels(const QImage& before, const QImage& after) {
+  std::set<QRgb> known;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      known.insert(before.pixel(x, y));
+  int fresh = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      fresh += known.count(after.pixel(x, y)) == 0;
+  return fresh;
+}
+
 // Every kind of button shows where the keyboard is: with the focus it looks
 // different from without; a checked quiet button (the page shown) too.
 TEST(StyleTest, FocusAndTheActivePageShowOnEveryButtonKind) {
@@ -136,7 +151,8 @@ TEST(StyleTest, FocusAndTheActivePageShowOnEveryButtonKind) {
       marked->setFocus();
       QTRY_VERIFY(marked->hasFocus());
     }
-    EXPECT_NE(plain->grab().toImage(), marked->grab().toImage()) << c.kind << c.checked;
+    EXPECT_GT(new_colour_pixels(plain->grab().toImage(), marked->grab().toImage()), 100)
+        << c.kind << c.checked;
   }
 }
 
