@@ -98,6 +98,8 @@ TEST(MessageBoxTest, StandardButtonsReadKorean) {
 }  // namespace
 }  // namespace velmora::desktop_modern
 
+// On Windows the native key is the virtual key itself (see keys_test).
+#ifndef _WIN32
 namespace velmora::desktop_shortcuts {
 namespace {
 
@@ -161,3 +163,4 @@ TEST_F(LinuxKeysTest, FunctionKeyKeypadAndCtrlShiftT) {
 
 }  // namespace
 }  // namespace velmora::desktop_shortcuts
+#endif
