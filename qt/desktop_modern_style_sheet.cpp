@@ -106,6 +106,8 @@ constexpr Rule RULES[] = {
     {"QRadioButton",
      "spacing: 12px; padding: 8px 12px; border: 1px solid #cacfdb; border-radius: 10px;"},
     {"QRadioButton:checked", "background: #eaf0ff; border: 2px solid #204fd2; font-weight: 600;"},
+    {"QRadioButton:focus", "border: 2px solid #204fd2;"},
+    {"QRadioButton:checked:focus", "border: 2px solid #e5ad36;"},
     {"QRadioButton::indicator", "width: 22px; height: 22px;"},
     {"QListWidget",
      "background: white; border: 1px solid #dcdee5; border-radius: 12px; padding: 6px; outline: "

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -52,8 +56,8 @@ TEST(StyleTest, PharmacistSheetCarriesOnlyGreen) {
   EXPECT_EQ(count(green, "#087f6d"), count(blue, "#204fd2") + count(blue, "#185bb5"));
   EXPECT_EQ(count(green, "#066454"), count(blue, "#183fab"));
   EXPECT_GT(count(blue, "#204fd2"), 10u);
-  // 136 rules, the image rules naming the assets folder in forward slashes.
-  EXPECT_EQ(count(blue, "}\n"), 136u);
+  // 138 rules, the image rules naming the assets folder in forward slashes.
+  EXPECT_EQ(count(blue, "}\n"), 138u);
   EXPECT_NE(
       blue.find("QComboBox::down-arrow { image: url(\"/opt/velmora/assets/chevron-down.svg\"); "
                 "width: 18px; height: 18px; }"),
@@ -153,6 +157,36 @@ TEST(StyleTest, FocusAndTheActivePageShowOnEveryButtonKind) {
     }
     EXPECT_GT(new_colour_pixels(plain->grab().toImage(), marked->grab().toImage()), 100)
         << c.kind << c.checked;
+  }
+}
+
+// Fields and choices show the focus too, a checked choice included.
+TEST(StyleTest, FocusShowsOnFieldsAndChoices) {
+  const std::function<QWidget*()> makers[] = {
+      [] { return new QLineEdit("입고문의"); },
+      [] { return new QComboBox; },
+      [] { return new QRadioButton("기본 단어만"); },
+      [] {
+        auto* radio = new QRadioButton("기본 단어만");
+        radio->setChecked(true);
+        return radio;
+      },
+  };
+  for (int index = 0; index < 4; ++index) {
+    const auto& make = makers[index];
+    QWidget host;
+    host.setStyleSheet(QString::fromStdString(scaled_style(100)));
+    auto* layout = new QHBoxLayout(&host);
+    QWidget* plain = make();
+    QWidget* marked = make();
+    layout->addWidget(plain);
+    layout->addWidget(marked);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    marked->setFocus();
+    QTRY_VERIFY(marked->hasFocus());
+    EXPECT_GT(new_colour_pixels(plain->grab().toImage(), marked->grab().toImage()), 100) << index++;
   }
 }
 
