@@ -144,9 +144,13 @@ PhraseSession::PhraseSession(PhraseDialog* dialog, inline_assist::Inline& engine
   QBoxLayout* buttons = box(nullptr, 0, 6, true);
   insert_button = button(
       "입력칸에 넣기", [this] { insert_action(); }, "primary");
+  insert_button->setDefault(true);
   buttons->addWidget(insert_button);
-  buttons->addWidget(button("완성 문장 복사", [this] { copy_action(); }));
-  buttons->addWidget(button("취소", [this] { close_step(); }));
+  for (QPushButton* each : {button("완성 문장 복사", [this] { copy_action(); }),
+                            button("취소", [this] { close_step(); })}) {
+    each->setAutoDefault(false);
+    buttons->addWidget(each);
+  }
   layout->addLayout(buttons);
 }
 

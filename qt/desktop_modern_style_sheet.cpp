@@ -36,6 +36,7 @@ constexpr Rule RULES[] = {
     {"QLabel#title", "font-size: 29px; font-weight: 700;"},
     {"QLabel#sectionTitle", "font-size: 21px; font-weight: 700;"},
     {"QLabel#muted", "color: #526171; font-size: 15px;"},
+    {"QLabel#error", "color: #a12622; font-size: 15px; font-weight: 600;"},
     {"QLabel#eyebrow", "color: #162e71; font-size: 15px; font-weight: 700;"},
     {"QLabel#brand", "font-size: 21px; font-weight: 700;"},
     {"QPushButton#brand",
@@ -57,6 +58,8 @@ constexpr Rule RULES[] = {
     {"QPushButton:disabled", "color: #858995; background: #f4f5f6; border-color: #e1e3e7;"},
     {"QPushButton#primary", "color: #ffffff; background: #204fd2; border-color: #204fd2;"},
     {"QPushButton#primary:hover", "background: #183fab;"},
+    // Kinds that set their own border keep a focus mark the keyboard user can see.
+    {"QPushButton#primary:focus", "border: 2px solid #e5ad36;"},
     {"QPushButton#excelImport",
      "color: #ffffff; background: #204fd2; border: 2px solid #183fab; font-size: 19px; "
      "font-weight: 700; padding: 12px 10px; min-height: 40px;"},
@@ -79,7 +82,11 @@ constexpr Rule RULES[] = {
     {"QPushButton#quiet",
      "border-color: transparent; background: transparent; color: #37415b; font-size: 15px;"},
     {"QPushButton#quiet:hover", "background: #eaecf1;"},
+    {"QPushButton#quiet:checked", "background: #e6e9f2; color: #0e2462; font-weight: 700;"},
+    {"QPushButton#quiet:focus", "border: 2px solid #204fd2;"},
     {"QPushButton#danger", "color: #994d3e; border-color: #dec7bf;"},
+    {"QPushButton#danger:focus", "border: 2px solid #204fd2;"},
+    {"QPushButton#chip:focus", "border: 2px solid #204fd2;"},
     {"QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox",
      "background: #ffffff; border: 1px solid #b9c7da; border-radius: 10px; padding: 11px 13px; "
      "selection-background-color: #d4daea; selection-color: #17213d;"},
@@ -99,6 +106,8 @@ constexpr Rule RULES[] = {
     {"QRadioButton",
      "spacing: 12px; padding: 8px 12px; border: 1px solid #cacfdb; border-radius: 10px;"},
     {"QRadioButton:checked", "background: #eaf0ff; border: 2px solid #204fd2; font-weight: 600;"},
+    {"QRadioButton:focus", "border: 2px solid #204fd2;"},
+    {"QRadioButton:checked:focus", "border: 2px solid #e5ad36;"},
     {"QRadioButton::indicator", "width: 22px; height: 22px;"},
     {"QListWidget",
      "background: white; border: 1px solid #dcdee5; border-radius: 12px; padding: 6px; outline: "

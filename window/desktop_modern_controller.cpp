@@ -1,6 +1,8 @@
 // The controller's construction and the road every settings write takes.
 #include "window/desktop_modern_controller.h"
 
+#include "window/desktop_modern_desktop_tray.h"
+
 #include <QApplication>
 
 #include "engine/input_policy/input_policy.h"
@@ -60,6 +62,10 @@ Controller::Controller(Options options)
     Parts parts = options.make_parts(*this);
     native_ = std::move(parts.native);
     engine_ = std::move(parts.engine);
+#ifndef _WIN32
+    native_ = std::make_unique<DesktopTray>(
+        std::move(native_), [this] { show_settings(); }, QSystemTrayIcon::isSystemTrayAvailable());
+#endif
   }
   try {
     bind_settings(settings_);

@@ -24,14 +24,20 @@ FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std:
     fields.emplace_back(name, field);
   }
   layout->addWidget(scrolled(content), 1);
-  error = label({}, "muted", true);
+  error = label({}, "error", true);
   layout->addWidget(error);
   QBoxLayout* row = box(nullptr, 0, 12, true);
   row->addStretch();
-  row->addWidget(button("취소", [this] { reject(); }));
-  row->addWidget(button(
-      "완성 문장 복사", [this] { copy_filled(); }, "primary", "copy"));
+  QPushButton* cancel = button("취소", [this] { reject(); });
+  cancel->setAutoDefault(false);
+  row->addWidget(cancel);
+  copy_button = button(
+      "완성 문장 복사", [this] { copy_filled(); }, "primary", "copy");
+  // Enter in a field copies, as the button does; it never drops what was typed.
+  copy_button->setDefault(true);
+  row->addWidget(copy_button);
   layout->addLayout(row);
+  if (!fields.empty()) fields.front().second->setFocus();
 }
 
 void FillDialog::copy_filled() {
@@ -42,7 +48,7 @@ void FillDialog::copy_filled() {
   try {
     filled = personal_phrases::fill(text_, values);
   } catch (const ValueError& refusal) {
-    error->setText(QString::fromUtf8(refusal.what()));
+    show_note(error, QString::fromUtf8(refusal.what()), true);
     return;
   }
   copy_(QString::fromStdString(filled));

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@ class FillDialog : public QDialog {
 
   std::vector<std::pair<std::string, QLineEdit*>> fields;
   QLabel* error;
+  QPushButton* copy_button;
 
  private:
   std::string text_;

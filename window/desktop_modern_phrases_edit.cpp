@@ -1,6 +1,7 @@
 // Loading, starting, discarding, saving and deleting phrases.
 #include "foundation/errors.h"
 #include "phrases/personal_phrases.h"
+#include "qt/kit/desktop_modern_kit.h"
 #include "window/desktop_modern_phrases_page.h"
 
 namespace velmora::desktop_modern {
@@ -17,9 +18,9 @@ bool shown(QLabel* message, F&& body) {
     body();
     return true;
   } catch (const ValueError& failure) {
-    message->setText(QString::fromUtf8(failure.what()));
+    show_note(message, failure_message(failure, "문장을 저장하거나 지우지 못했습니다."), true);
   } catch (const OsError& failure) {
-    message->setText(QString::fromUtf8(failure.what()));
+    show_note(message, failure_message(failure, "문장을 저장하거나 지우지 못했습니다."), true);
   }
   return false;
 }
@@ -45,7 +46,7 @@ void PhrasesPage::select(QListWidgetItem* item, QListWidgetItem* previous) {
       const QSignalBlocker quiet(rows);
       rows->setCurrentItem(previous);
     }
-    message->setText("작성 중인 문장이 있습니다. 먼저 저장하거나 작성 취소를 눌러 주세요.");
+    show_note(message, "작성 중인 문장이 있습니다. 먼저 저장하거나 작성 취소를 눌러 주세요.", true);
     return;
   }
   const QVariantMap phrase = item->data(Qt::UserRole).toMap().value("phrase").toMap();
@@ -60,7 +61,7 @@ void PhrasesPage::select(QListWidgetItem* item, QListWidgetItem* previous) {
 
 bool PhrasesPage::new_phrase() {
   if (edited()) {
-    message->setText("작성 중인 문장을 먼저 저장하거나 작성 취소해 주세요.");
+    show_note(message, "작성 중인 문장을 먼저 저장하거나 작성 취소해 주세요.", true);
     return false;
   }
   clear_editor();
@@ -77,7 +78,7 @@ void PhrasesPage::cancel() {
   baseline = stored_phrases();
   rows->setCurrentRow(-1);
   rows->clearSelection();
-  message->setText("작성을 취소했습니다. 저장된 문장은 그대로 있습니다.");
+  show_note(message, "작성을 취소했습니다. 저장된 문장은 그대로 있습니다.");
 }
 
 void PhrasesPage::persist_phrases(const Json& merged) {
@@ -110,18 +111,18 @@ bool PhrasesPage::save() {
       break;
     }
   }
-  message->setText(quoted_saved(key));
+  show_note(message, quoted_saved(key));
   window.refresh_status();
   return true;
 }
 
 void PhrasesPage::delete_phrase() {
   if (dirty()) {
-    message->setText("작성 중인 문장을 먼저 저장하거나 작성 취소해 주세요.");
+    show_note(message, "작성 중인 문장을 먼저 저장하거나 작성 취소해 주세요.", true);
     return;
   }
   if (!editing) {
-    message->setText("삭제할 문장을 목록에서 선택해 주세요.");
+    show_note(message, "삭제할 문장을 목록에서 선택해 주세요.", true);
     return;
   }
   const QString key = QString::fromStdString(*editing);
@@ -135,7 +136,7 @@ void PhrasesPage::delete_phrase() {
   if (!deleted) return;
   cancel();
   refresh();
-  message->setText("문장을 삭제했습니다.");
+  show_note(message, "문장을 삭제했습니다.");
 }
 
 }  // namespace velmora::desktop_modern

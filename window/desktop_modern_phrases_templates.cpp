@@ -4,6 +4,7 @@
 #include "dictionary/client_terms.h"
 #include "pharmacy/pharmacy_workflow_templates.h"
 #include "phrases/personal_phrases.h"
+#include "qt/kit/desktop_modern_kit.h"
 #include "window/desktop_modern_fill_dialog.h"
 #include "window/desktop_modern_phrases_page.h"
 
@@ -51,14 +52,14 @@ bool PhrasesPage::prepare(int index, const QString& product) {
   template_draft = draft();
   QString note = "내용을 확인하고 문장 저장을 눌러 주세요.";
   if (candidate != base) note += " 같은 단축어가 있어 ‘" + candidate + "’로 가져왔습니다.";
-  message->setText(note);
+  show_note(message, note);
   return true;
 }
 
 void PhrasesPage::fill_and_copy() {
   const QString text = body->toPlainText().trimmed();
   if (text.isEmpty()) {
-    message->setText("복사할 문장을 선택하거나 작성해 주세요.");
+    show_note(message, "복사할 문장을 선택하거나 작성해 주세요.", true);
     return;
   }
   const std::string raw = text.toStdString();

@@ -1,5 +1,6 @@
 #include "window/desktop_modern_prompts.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -20,6 +21,11 @@ QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const Q
   // Texts may carry file and workbook names: never read them as markup.
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(fallback);
+  // Korean whether or not Qt's own translation is installed.
+  for (const auto& [standard, text] :
+       {std::pair{QMessageBox::Yes, "예"}, std::pair{QMessageBox::No, "아니요"},
+        std::pair{QMessageBox::Ok, "확인"}, std::pair{QMessageBox::Cancel, "취소"}})
+    if (QAbstractButton* shown = box.button(standard)) shown->setText(text);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "phrases/personal_backup.h"
+#include "qt/kit/desktop_modern_kit.h"
 #include "window/desktop_modern_phrases_page.h"
 #include "window/desktop_modern_prompts.h"
 #include "window/desktop_modern_settings_page.h"
@@ -34,9 +35,9 @@ void SettingsPage::export_backup() {
                                    window.preferences().value());
     window.feedback("내 자료를 백업했습니다. PC를 바꿀 때 이 파일을 불러오세요.");
   } catch (const OsError& failure) {
-    window.feedback(QString::fromUtf8(failure.what()));
+    window.feedback(failure_message(failure, "내 자료 파일을 처리하지 못했습니다."));
   } catch (const ValueError& failure) {
-    window.feedback(QString::fromUtf8(failure.what()));
+    window.feedback(failure_message(failure, "내 자료 파일을 처리하지 못했습니다."));
   }
 }
 
@@ -51,9 +52,9 @@ void SettingsPage::import_backup() {
   try {
     restore_backup(path);
   } catch (const OsError& failure) {
-    window.feedback(QString::fromUtf8(failure.what()));
+    window.feedback(failure_message(failure, "내 자료 파일을 처리하지 못했습니다."));
   } catch (const ValueError& failure) {
-    window.feedback(QString::fromUtf8(failure.what()));
+    window.feedback(failure_message(failure, "내 자료 파일을 처리하지 못했습니다."));
   }
 }
 

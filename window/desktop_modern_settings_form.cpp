@@ -2,6 +2,7 @@
 #include "dictionary/client_terms.h"
 #include "engine/input_policy/input_policy.h"
 #include "foundation/errors.h"
+#include "qt/kit/desktop_modern_kit.h"
 #include "window/desktop_modern_settings_page.h"
 #include "window/desktop_shortcuts_editor.h"
 #include "windows/win32/hotkeys/desktop_win32_hotkeys.h"
@@ -132,14 +133,14 @@ bool SettingsPage::save() {
       throw;
     }
   } catch (const OsError& failure) {
-    message->setText(QString::fromUtf8(failure.what()));
+    show_note(message, failure_message(failure, "설정을 저장하지 못했습니다."), true);
     return false;
   } catch (const ValueError& failure) {
-    message->setText(QString::fromUtf8(failure.what()));
+    show_note(message, failure_message(failure, "설정을 저장하지 못했습니다."), true);
     return false;
   }
   reset();
-  message->setText("설정을 저장했습니다. 다음 실행에도 그대로 적용됩니다.");
+  show_note(message, SAVED_NOTE);
   window.apply_font();
   window.sync_role();
   return true;

@@ -59,6 +59,17 @@ SettingsPage::SettingsPage(WindowServices& window)
   build_tabs(source, popup, accept);
   build_header();
   reset();
+  // "Saved" holds for the values on screen: the first change after it ends it.
+  const auto changed = [this] {
+    if (message->text() == SAVED_NOTE) message->clear();
+  };
+  connect(source_group, &QButtonGroup::buttonToggled, this, changed);
+  for (const auto& [key, widget] : controls) {
+    if (auto* list = dynamic_cast<QComboBox*>(widget))
+      connect(list, &QComboBox::currentIndexChanged, this, changed);
+    else if (auto* field = dynamic_cast<desktop_shortcuts::ShortcutEditor*>(widget))
+      connect(field->display, &QLineEdit::textChanged, this, changed);
+  }
 }
 
 QWidget* SettingsPage::control(std::string_view key) const {

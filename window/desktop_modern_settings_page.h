@@ -71,5 +71,7 @@ class SettingsPage : public Page {
 
 // The popup-size list's item for a size set with the mouse.
 inline constexpr const char* CUSTOM_SIZE_LABEL = "마우스로 조절한 크기";
+// Shown after a save until the form changes again.
+inline constexpr const char* SAVED_NOTE = "설정을 저장했습니다. 다음 실행에도 그대로 적용됩니다.";
 
 }  // namespace velmora::desktop_modern

@@ -109,6 +109,9 @@ class ModernWindow : public QMainWindow, public WindowServices {
  private:
   void build_top_bar(QBoxLayout* column);
   void build_workspace(QBoxLayout* column);
+  // One header arrangement, 0 (compact) to 3 (widest), and its least width.
+  void arrange_header(int level);
+  int header_need() const;
   void open_site(const QString& path);
 
   SettingsPage* settings_page_ = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "qt/desktop_modern_style.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "qt/kit/desktop_modern_kit.h"
 #include "window/desktop_modern_window.h"
 
 namespace velmora::desktop_modern {
@@ -50,7 +51,7 @@ bool ModernWindow::set_font_scale(int scale) {
     if (!dynamic_cast<const ValueError*>(&failure) && !dynamic_cast<const OsError*>(&failure))
       throw;
     select_scale(font_choice, saved_scale(controller_.settings()));
-    feedback(QString::fromUtf8(failure.what()));
+    feedback(failure_message(failure, "글자 크기를 저장하지 못했습니다."));
     return false;
   }
   if (SettingsCombo* list = settings_page_->combo("font_scale")) list->select(stored);
@@ -61,18 +62,33 @@ bool ModernWindow::set_font_scale(int scale) {
 }
 
 void ModernWindow::fit_header() {
-  const bool compact = width() < 840;
-  font_choice->setVisible(width() >= 1000);
-  website_button->setVisible(width() >= 840);
+  // The width sets the widest arrangement allowed; when its texts need more
+  // room than the window has (a larger font step), the next more compact one
+  // is used, so nothing is ever cut.
+  int level = width() >= 1180 ? 3 : width() >= 1000 ? 2 : width() >= 840 ? 1 : 0;
+  arrange_header(level);
+  while (level > 0 && header_need() > width())
+    arrange_header(--level);
+}
+
+int ModernWindow::header_need() const {
+  top_layout->invalidate();
+  return top_layout->minimumSize().width();
+}
+
+void ModernWindow::arrange_header(int level) {
+  const bool compact = level == 0;
+  font_choice->setVisible(level >= 2);
+  website_button->setVisible(level >= 1);
   hide_button->setText(compact ? "적용하고\n화면 숨기기" : "적용하고 화면 숨기기");
   hide_button->setAccessibleName("적용하고 화면 숨기기");
   top_layout->setSpacing(compact ? 6 : 10);
   top_layout->setContentsMargins(compact ? 8 : 16, 4, compact ? 8 : 16, 4);
   for (const auto& [role, each] : roles) {
     each->setText(QString(role == "physician" ? "의사" : "약사") + (compact ? "" : "용"));
-    each->setStyleSheet(compact          ? "min-width:44px; padding:9px 10px;"
-                        : width() < 1180 ? "min-width:80px;"
-                                         : "");
+    each->setStyleSheet(compact     ? "min-width:44px; padding:9px 10px;"
+                        : level < 3 ? "min-width:80px;"
+                                    : "");
   }
   font_choice->ensurePolished();
   int widest = 0;

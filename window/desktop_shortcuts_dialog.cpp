@@ -54,8 +54,6 @@ ShortcutDialog::ShortcutDialog(desktop_modern::AppController& controller, const 
       QString::fromStdString(desktop_modern_style::scaled_style(font_scale(controller.settings())) +
                              "QLabel#shortcutPreview { background:white; border:2px solid #13775d; "
                              "border-radius:12px; padding:18px; font-weight:600; }"));
-  setMinimumWidth(420);
-  resize(620, 390);
 
   QBoxLayout* layout = box(this, 24, 14);
   layout->addWidget(label("사용할 단축키를 눌러 주세요", "sectionTitle", true));
@@ -99,6 +97,16 @@ ShortcutDialog::ShortcutDialog(desktop_modern::AppController& controller, const 
   row->addWidget(cancel);
   row->addWidget(save);
   layout->addLayout(row);
+  // Never smaller than its texts at the font step in force (the preview
+  // shows the whole key), at least 420 wide; 620 x 390 where there is room.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  preview->setMinimumWidth(420 - 2 * 24);
+  desktop_modern::fit_dialog(this, parent, 620, 390);
+  // The least height of a window's layout leaves out what wrapped texts need
+  // at its width; a larger font step may need more than 390.
+  ensurePolished();
+  if (const int need = layout->totalHeightForWidth(width()); need > height())
+    desktop_modern::fit_dialog(this, parent, 620, need);
 
   timer = new QTimer(this);
   timer->setInterval(15);

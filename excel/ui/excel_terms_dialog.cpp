@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <any>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "foundation/text.h"
 #include "qt/desktop_modern_style.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "qt/kit/desktop_modern_kit.h"
+#include "qt/kit/desktop_modern_layout.h"
 #include "window/desktop_modern_prompts.h"
 #include "window/desktop_modern_window.h"
 
@@ -36,7 +39,9 @@ constexpr const char* kStyle =
     "QCheckBox::indicator { width: 24px; height: 24px; }\n"
     "QTableWidget::indicator { width: 24px; height: 24px; }\n"
     "QPushButton#registerTerms { background: #185bb5; color: white; font-weight: bold; }\n"
-    "QPushButton#registerTerms:disabled { background: #dce3ed; color: #526178; }\n";
+    "QPushButton#registerTerms:disabled { background: #dce3ed; color: #526178; }\n"
+    "QPushButton:focus { border: 2px solid #204fd2; }\n"
+    "QPushButton#registerTerms:focus { border: 2px solid #e5ad36; }\n";
 
 QLabel* wrapped(const QString& text) {
   auto* label = new QLabel(text);
@@ -66,7 +71,8 @@ ExcelTermsDialog::ExcelTermsDialog(desktop_modern::ModernWindow& window)
     : QDialog(&window), window(window) {
   role = window.controller().settings().at("role").get<std::string>();
   setWindowTitle("엑셀에서 자동완성 용어 등록");
-  resize(1120, 850);
+  // The full size where the screen has room, else the screen's work area.
+  desktop_modern::fit_dialog(this, &window, 1120, 850);
   setStyleSheet(dialog_style(role));
   connect(this, &QDialog::finished, this, [this](int) { closed = true; });
   build_layout();
@@ -74,6 +80,7 @@ ExcelTermsDialog::ExcelTermsDialog(desktop_modern::ModernWindow& window)
     control->hide();
   refresh();
   update_selection();
+  import_button->setFocus();
 }
 
 QPushButton* ExcelTermsDialog::add_button(const QString& text, void (ExcelTermsDialog::*slot)(),
@@ -86,7 +93,13 @@ QPushButton* ExcelTermsDialog::add_button(const QString& text, void (ExcelTermsD
 }
 
 void ExcelTermsDialog::build_layout() {
-  auto* layout = new QVBoxLayout(this);
+  // Everything but the bottom row scrolls, so the register button stays on
+  // a screen smaller than the dialog's full size.
+  auto* outer = new QVBoxLayout(this);
+  outer->setSpacing(10);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
   layout->addWidget(
       wrapped("엑셀에 있는 용어를 등록하면, 이름을 몇 글자만 입력해도 찾아줍니다.\n용어 이름만 "
@@ -175,7 +188,11 @@ void ExcelTermsDialog::build_layout() {
   auto* close = new QPushButton("닫기");
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   bottom->addWidget(close);
-  layout->addLayout(bottom);
+  QScrollArea* area = desktop_modern::scrolled(content);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(area, 1);
+  outer->addLayout(bottom);
 }
 
 void ExcelTermsDialog::build_table() {
@@ -205,7 +222,7 @@ void ExcelTermsDialog::build_table() {
 }
 
 void ExcelTermsDialog::error(const std::exception& e) {
-  error(QString::fromUtf8(e.what()));
+  error(desktop_modern::failure_message(e, "엑셀 목록 작업을 마치지 못했습니다."));
 }
 
 void ExcelTermsDialog::error(const QString& text) {
@@ -258,7 +275,7 @@ void ExcelTermsDialog::import_done(const std::optional<Json>& value, std::except
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-      message = QString::fromUtf8(e.what());
+      message = desktop_modern::failure_message(e, "엑셀 파일을 읽지 못했습니다.");
     } catch (...) {
       message = "알 수 없는 오류";
     }

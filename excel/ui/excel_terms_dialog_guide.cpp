@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -11,8 +12,11 @@
 #include <optional>
 
 #include "excel/ui/excel_terms_dialog.h"
+
 #include "excel/ui/excel_terms_ui.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "qt/kit/desktop_modern_kit.h"
+#include "qt/kit/desktop_modern_layout.h"
 #include "window/desktop_modern_prompts.h"
 
 namespace velmora::excel_terms_ui {
@@ -79,9 +83,13 @@ void ExcelTermsDialog::open_saved_folder() {
 void ExcelTermsDialog::show_guide() {
   QDialog guide(this);
   guide.setWindowTitle("E열에 단어만 적으세요");
-  guide.resize(1040, 720);
-  auto* layout = new QVBoxLayout(&guide);
-  layout->setContentsMargins(24, 24, 24, 24);
+  desktop_modern::fit_dialog(&guide, this, 1040, 720);
+  auto* outer = new QVBoxLayout(&guide);
+  outer->setContentsMargins(24, 24, 24, 24);
+  outer->setSpacing(16);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
   layout->addWidget(example_heading());
   layout->addWidget(example_picture());
@@ -90,19 +98,24 @@ void ExcelTermsDialog::show_guide() {
       "2. 「등록용어」 시트의 노란색 E열에 자주 쓰는 단어를 적으세요.\n"
       "   첫 줄 「하위코드명칭」은 그대로 두고, E2부터 한 줄에 하나씩 적으면 됩니다.\n"
       "   필요 없는 예시는 지우세요. 다른 칸은 작성하지 않아도 됩니다.\n"
-      "3. 저장 후 「엑셀 파일 불러오기」를 누르고 파란색 등록 버튼을 누르세요.");
+      "3. 저장 후 「엑셀 파일 불러오기」를 누르고 아래의 「선택한 ○개 등록」 버튼을 누르세요.");
   steps->setWordWrap(true);
   layout->addWidget(steps);
+  QScrollArea* area = desktop_modern::scrolled(content);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(area, 1);
   auto* row = new QHBoxLayout;
   auto* download = new QPushButton("샘플 엑셀 다운로드");
   download->setObjectName("registerTerms");
   connect(download, &QPushButton::clicked, this,
           [this] { desktop_modern::guarded("the guide's download", [&] { template_(); }); });
+  download->setDefault(true);
   row->addWidget(download);
   auto* close = new QPushButton("닫기");
   connect(close, &QPushButton::clicked, &guide, &QDialog::accept);
   row->addWidget(close);
-  layout->addLayout(row);
+  outer->addLayout(row);
   guide.exec();
 }
 

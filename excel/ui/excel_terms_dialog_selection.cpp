@@ -61,6 +61,8 @@ void ExcelTermsDialog::update_selection() {
   save_button->setText(replace_id ? QString("선택한 %1개로 목록 바꾸기").arg(n)
                                   : QString("선택한 %1개 등록").arg(n));
   save_button->setEnabled(n > 0 && !saved);
+  // Enter does the step at hand: register the preview once there is one, else open a workbook.
+  (save_button->isEnabled() ? save_button : import_button)->setDefault(true);
   if (saved) save_button->setText("등록 완료");
 }
 

@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 #include <string>
 
 #include "foundation/app_paths.h"
@@ -19,6 +22,20 @@ QApplication& application() {
   static char* argv[] = {program.data(), nullptr};
   static QApplication* made = new QApplication(argc, argv);
   return *made;
+}
+
+// Qt's own texts (file dialogs, standard buttons) in Korean, when the
+// system ships Qt's Korean translation.
+void install_qt_korean(QApplication& app) {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+  else
+    delete translator;
 }
 
 }  // namespace
@@ -43,6 +60,7 @@ QApplication& create_qt_app() {
   QFont font("맑은 고딕");
   font.setPixelSize(17);
   QApplication::setFont(font);
+  install_qt_korean(app);
   return app;
 }
 

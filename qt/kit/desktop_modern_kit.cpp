@@ -1,5 +1,7 @@
 #include "qt/kit/desktop_modern_kit.h"
 
+#include <QStyle>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -102,6 +104,23 @@ QSize dialog_size(const QRect& available, std::optional<QSize> owner, int width,
     h = std::min(h, owner->height());
   }
   return {std::max(360, w), std::max(280, h)};
+}
+
+QString failure_message(const std::exception& failure, const QString& sentence) {
+  const QString detail = QString::fromUtf8(failure.what());
+  for (QChar each : detail)
+    if (each.unicode() >= 0xAC00 && each.unicode() <= 0xD7A3) return detail;
+  return detail.isEmpty() ? sentence : sentence + "\n(" + detail + ")";
+}
+
+void show_note(QLabel* target, const QString& text, bool error) {
+  const QString kind = error ? "error" : "muted";
+  if (target->objectName() != kind) {
+    target->setObjectName(kind);
+    target->style()->unpolish(target);
+    target->style()->polish(target);
+  }
+  target->setText(text);
 }
 
 void fit_dialog(QWidget* dialog, QWidget* owner, int width, int height) {

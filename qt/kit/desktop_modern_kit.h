@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTextBrowser>
 #include <concepts>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,13 @@
 namespace velmora::desktop_modern {
 
 QLabel* label(const QString& text = {}, const QString& kind = {}, bool wrap = false);
+
+// Shows text in a message label: red as an error, grey as a note.
+void show_note(QLabel* target, const QString& text, bool error = false);
+
+// The text a user sees for a failure: our own sentences as they are; a
+// library's message (not Korean) after sentence, as its detail.
+QString failure_message(const std::exception& failure, const QString& sentence);
 
 // A button's action: a callable taking nothing, or the check state.
 class Action {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "qt/desktop_modern_inline.h"
@@ -135,6 +136,24 @@ TEST_F(PhraseDialogTest, RefusalsStayInTheDialog) {
     EXPECT_EQ(fire(150), 0);
   }
   EXPECT_EQ(field_text(), "주문 약품");
+}
+
+// Enter in a blank does what "입력칸에 넣기" does; a refusal keeps the text.
+TEST_F(PhraseDialogTest, EnterInABlankInserts) {
+  PhraseSession* session = open(ORDER);
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(session->insert_button->isDefault());
+  QLineEdit* blank = session->fields[0].second;
+  blank->setText("  ");
+  QTest::keyClick(blank, Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(blank->text(), "  ");
+  EXPECT_EQ(session->status->text(), "모든 빈칸을 직접 입력하세요. 입력하지 않았다면 취소하세요.");
+  blank->setText("타이레놀");
+  QTest::keyClick(blank, Qt::Key_Return);
+  EXPECT_FALSE(dialog->isVisible()) << "hidden while it inserts";
+  ASSERT_EQ(fire(150), 1);
+  EXPECT_EQ(field_text(), "주문 타이레놀의 주문 가능 여부와 입고 예정일을 확인 부탁드립니다.");
 }
 
 TEST_F(PhraseDialogTest, InsertsAfter150MsAndAttachesInPairs) {

@@ -2,9 +2,12 @@
 // steps 80, 100 and 130) and of the blank-filling dialog, for people to look at.
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "qt/desktop_modern_inline_phrase.h"
+#include "qt/desktop_modern_style.h"
 #include "qt/phrase_dialog.h"
+#include "tests/qt/fit_check.h"
 #include "tests/qt/picture.h"
 #include "tests/qt/popup_fixture.h"
 
@@ -54,6 +57,13 @@ TEST_F(PopupPictures, BlankFillingDialog) {
   QCoreApplication::processEvents();
   const auto path = save_picture(*dialog, "phrase-dialog");
   EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  // It fits its screen and its texts at every font step (the sheet is the
+  // one the engine's step gives it).
+  for (int scale : {100, 115, 130}) {
+    dialog->setStyleSheet(QString::fromStdString(desktop_modern_style::scaled_style(scale)));
+    EXPECT_EQ(fit_violations(*dialog, dialog->screen()->availableGeometry()), QStringList())
+        << scale;
+  }
   dialog->destroy();
 }
 

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "foundation/app_paths.h"
@@ -47,8 +56,8 @@ TEST(StyleTest, PharmacistSheetCarriesOnlyGreen) {
   EXPECT_EQ(count(green, "#087f6d"), count(blue, "#204fd2") + count(blue, "#185bb5"));
   EXPECT_EQ(count(green, "#066454"), count(blue, "#183fab"));
   EXPECT_GT(count(blue, "#204fd2"), 10u);
-  // 130 rules, the image rules naming the assets folder in forward slashes.
-  EXPECT_EQ(count(blue, "}\n"), 130u);
+  // 138 rules, the image rules naming the assets folder in forward slashes.
+  EXPECT_EQ(count(blue, "}\n"), 138u);
   EXPECT_NE(
       blue.find("QComboBox::down-arrow { image: url(\"/opt/velmora/assets/chevron-down.svg\"); "
                 "width: 18px; height: 18px; }"),
@@ -98,6 +107,87 @@ TEST(IconTest, DrawsTheGlyphInTheEditionColour) {
   // The settings glyph's knobs are filled white whatever the stroke.
   EXPECT_EQ(image_of(icon("settings", "#192738"), 24).pixelColor(18, 14), QColor("white"));
   EXPECT_THROW(icon("nope"), KeyError);
+}
+
+// Pixels of after in a colour that before has nowhere: a mark drawn in the
+// button's own colours (a wider border of the same blue) counts for nothing.
+int new_colour_pixels(const QImage& before, const QImage& after) {
+  std::set<QRgb> known;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      known.insert(before.pixel(x, y));
+  int fresh = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      fresh += known.count(after.pixel(x, y)) == 0;
+  return fresh;
+}
+
+// Every kind of button shows where the keyboard is: with the focus it looks
+// different from without; a checked quiet button (the page shown) too.
+TEST(StyleTest, FocusAndTheActivePageShowOnEveryButtonKind) {
+  struct Case {
+    const char* kind;
+    bool checked;
+  };
+  for (const Case& c :
+       {Case{"", false}, Case{"primary", false}, Case{"quiet", false}, Case{"danger", false},
+        Case{"chip", false}, Case{"role", false}, Case{"nav", false}, Case{"quiet", true}}) {
+    QWidget host;
+    host.setStyleSheet(QString::fromStdString(scaled_style(100)));
+    auto* layout = new QHBoxLayout(&host);
+    auto* plain = new QPushButton("설정");
+    auto* marked = new QPushButton("설정");
+    for (QPushButton* each : {plain, marked}) {
+      each->setObjectName(c.kind);
+      each->setCheckable(c.checked);
+      layout->addWidget(each);
+    }
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    if (c.checked) {
+      marked->setChecked(true);
+      host.setFocusPolicy(Qt::StrongFocus);
+      host.setFocus();
+      QTRY_VERIFY(host.hasFocus());
+    } else {
+      marked->setFocus();
+      QTRY_VERIFY(marked->hasFocus());
+    }
+    EXPECT_GT(new_colour_pixels(plain->grab().toImage(), marked->grab().toImage()), 100)
+        << c.kind << c.checked;
+  }
+}
+
+// Fields and choices show the focus too, a checked choice included.
+TEST(StyleTest, FocusShowsOnFieldsAndChoices) {
+  const std::function<QWidget*()> makers[] = {
+      [] { return new QLineEdit("입고문의"); },
+      [] { return new QComboBox; },
+      [] { return new QRadioButton("기본 단어만"); },
+      [] {
+        auto* radio = new QRadioButton("기본 단어만");
+        radio->setChecked(true);
+        return radio;
+      },
+  };
+  for (int index = 0; index < 4; ++index) {
+    const auto& make = makers[index];
+    QWidget host;
+    host.setStyleSheet(QString::fromStdString(scaled_style(100)));
+    auto* layout = new QHBoxLayout(&host);
+    QWidget* plain = make();
+    QWidget* marked = make();
+    layout->addWidget(plain);
+    layout->addWidget(marked);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    marked->setFocus();
+    QTRY_VERIFY(marked->hasFocus());
+    EXPECT_GT(new_colour_pixels(plain->grab().toImage(), marked->grab().toImage()), 100) << index++;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QSystemTrayIcon>
 #include <cstdlib>
 
 #include "foundation/app_paths.h"
@@ -246,7 +247,15 @@ TEST_F(ControllerTest, ShortcutCaptureModeAndHide) {
   window.show();
   log.tray = true;
   controller->hide();
-  EXPECT_TRUE(window.isHidden());
+#ifdef _WIN32
+  const bool tray = true;
+#else
+  // The simulated tray stands in only where the desktop has a tray to show
+  // it in; elsewhere the window is minimised, never lost.
+  const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+#endif
+  EXPECT_EQ(window.isHidden(), tray);
+  EXPECT_EQ(window.isMinimized(), !tray);
   controller->show_settings();
   EXPECT_TRUE(window.isVisible());
 

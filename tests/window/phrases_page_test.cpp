@@ -153,6 +153,7 @@ TEST_F(PhrasesPageTest, ThreeWayMergeKeepsOtherChangesAndRefusesTheSamePhrase) {
 TEST_F(PhrasesPageTest, Delete) {
   page().delete_phrase();
   EXPECT_EQ(page().message->text(), "삭제할 문장을 목록에서 선택해 주세요.");
+  EXPECT_EQ(page().message->objectName(), "error") << "styled as an error, not as the hint";
   page().rows->setCurrentRow(1);
   window.answers = {false, true};
   page().delete_phrase();
@@ -162,6 +163,7 @@ TEST_F(PhrasesPageTest, Delete) {
   EXPECT_EQ(shortcuts(), QStringList({"입고", "보관"}));
   EXPECT_EQ(page().rows->count(), 2);
   EXPECT_EQ(page().message->text(), "문장을 삭제했습니다.");
+  EXPECT_EQ(page().message->objectName(), "muted");
   EXPECT_TRUE(page().shortcut->text().isEmpty());
 
   ASSERT_TRUE(page().prepare(0));

@@ -71,6 +71,10 @@ TEST_F(SettingsSaveTest, ASaveBindsFirstThenWritesTheFormOverTheRecord) {
   EXPECT_FALSE(page().dirty());
   EXPECT_EQ(window->font_applied, 1);
   EXPECT_EQ(window->roles_synced, 1);
+
+  // "Saved" holds only until the next change on the form.
+  page().combo("pharmacy_language")->select("ko");
+  EXPECT_TRUE(page().message->text().isEmpty());
 }
 
 TEST_F(SettingsSaveTest, RefusalsLeaveTheFormAndTheFile) {

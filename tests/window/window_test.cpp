@@ -9,6 +9,7 @@
 #include "foundation/release_info.h"
 #include "qt/desktop_modern_style.h"
 #include "settings/desktop_settings.h"
+#include "tests/qt/fit_check.h"
 #include "tests/qt/picture.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
@@ -109,6 +110,9 @@ TEST_F(ModernWindowTest, NavigationAndTheWebKeys) {
 
 TEST_F(ModernWindowTest, EveryWidthAndHeightThreshold) {
   make();
+  // At the smallest step every arrangement's texts fit at its threshold, so
+  // the widths alone decide.
+  ASSERT_TRUE(window->set_font_scale(80));
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   struct Case {
@@ -153,6 +157,24 @@ TEST_F(ModernWindowTest, EveryWidthAndHeightThreshold) {
   EXPECT_EQ(update_label("새 버전 v1.1.0", true, true), "새 버전\n다운로드");
   EXPECT_EQ(update_label("새 버전 v1.1.0", true, false), "새 버전 다운로드");
   EXPECT_EQ(update_label("업데이트 다시 시도", false, true), "다운로드 재시도");
+}
+
+// Where a larger step's texts need more than the width gives, the header
+// takes the more compact arrangement earlier, and never cuts a text.
+TEST_F(ModernWindowTest, TheHeaderFollowsWhatItsTextsNeed) {
+  make();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(window->set_font_scale(130));
+  size(1200, 700);
+  EXPECT_FALSE(window->font_choice->isVisibleTo(window.get()));
+  size(1366, 700);
+  EXPECT_TRUE(window->font_choice->isVisibleTo(window.get()));
+  EXPECT_EQ(window->hide_button->text(), "적용하고 화면 숨기기");
+  for (int width : {840, 1000, 1200, 1366}) {
+    size(width, 700);
+    EXPECT_EQ(testing::fit_violations(*window), QStringList()) << width;
+  }
 }
 
 TEST_F(ModernWindowTest, FontSteps) {

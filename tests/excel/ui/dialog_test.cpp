@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "excel/term_store.h"
 #include "excel/ui/excel_terms_ui.h"
@@ -264,6 +266,38 @@ TEST_F(DialogTest, PagesExcelButtonsOpenTheDialog) {
   close_when_shown();
   settings_button->click();
   EXPECT_EQ(opened, 2);
+}
+
+// Opening, the focus is on "엑셀 파일 불러오기" and Enter opens a workbook;
+// with a preview Enter registers it, wherever the focus is but on a button.
+TEST_F(DialogTest, EnterDoesTheStepAtHand) {
+  ExcelTermsDialog& d = make_dialog();
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QApplication::setActiveWindow(&d);
+  EXPECT_EQ(d.focusWidget(), d.import_button);
+  EXPECT_TRUE(d.import_button->isDefault());
+  prompts.answer(QString());
+  QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].title, "자동완성 엑셀 선택");
+
+  open(workbook("처방 약속 목록.xlsx", mixed_rows()));
+  EXPECT_TRUE(d.save_button->isDefault());
+  d.table->setFocus();
+  QTest::keyClick(d.table, Qt::Key_Return);
+  EXPECT_TRUE(d.saved);
+  EXPECT_TRUE(d.summary->text().contains("등록 완료"));
+  EXPECT_TRUE(d.import_button->isDefault()) << "nothing left to register";
+}
+
+// The dialog asks for 1120 x 850 and gets what the screen and window allow.
+TEST_F(DialogTest, SizedToTheScreen) {
+  window->resize(1366, 700);
+  ExcelTermsDialog& d = make_dialog();
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_EQ(d.size(), QSize(std::min({1120, area.width() - 32, 1366}),
+                            std::min({850, area.height() - 48, 700})));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The sample workbook, the guide and the heading.
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "excel/preview.h"
 #include "excel/ui/excel_terms_ui.h"
@@ -114,7 +116,10 @@ TEST_F(DialogTest, GuideSavesTheSampleWhileOpen) {
     ASSERT_NE(guide, nullptr);
     seen = true;
     EXPECT_EQ(guide->windowTitle(), "E열에 단어만 적으세요");
-    EXPECT_EQ(guide->size(), QSize(1040, 720));
+    // 1040 x 720 where the screen and the import dialog leave room.
+    const QRect area = d.screen()->availableGeometry();
+    EXPECT_EQ(guide->size(), QSize(std::min({1040, area.width() - 32, d.width()}),
+                                   std::min({720, area.height() - 48, d.height()})));
     save_picture(*guide, "excel_guide");
     QPushButton* download = nullptr;
     QPushButton* close = nullptr;
@@ -124,8 +129,16 @@ TEST_F(DialogTest, GuideSavesTheSampleWhileOpen) {
     }
     ASSERT_TRUE(download && close);
     EXPECT_EQ(download->objectName(), "registerTerms");
+    // The steps name the register button by its label, whatever its colour.
+    QStringList texts;
+    for (QLabel* each : guide->findChildren<QLabel*>())
+      texts << each->text();
+    EXPECT_TRUE(texts.join("\n").contains("「선택한 ○개 등록」 버튼"));
+    EXPECT_FALSE(texts.join("\n").contains("파란색"));
+    // Enter downloads the sample, the guide's main action.
+    EXPECT_TRUE(download->isDefault());
     prompts.answer(text_of(work / "guide.xlsx"));
-    download->click();
+    QTest::keyClick(guide, Qt::Key_Return);
     close->click();
   });
   d.show_guide();

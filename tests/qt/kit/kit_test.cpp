@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "foundation/errors.h"
 #include "qt/desktop_modern_style.h"
@@ -37,6 +38,32 @@ TEST(KitTest, LabelsShowPlainTextAndTakeTheirKind) {
   std::unique_ptr<QLabel> plain(label());
   EXPECT_EQ(plain->objectName(), "");
   EXPECT_FALSE(plain->wordWrap());
+}
+
+// Our own sentences stand as they are; a library's message comes after a
+// Korean sentence, as its detail.
+TEST(KitTest, FailureMessagesAreKorean) {
+  EXPECT_EQ(failure_message(ValueError("글자 크기를 확인하세요."), "저장하지 못했습니다."),
+            "글자 크기를 확인하세요.");
+  EXPECT_EQ(failure_message(std::runtime_error("Permission denied"), "저장하지 못했습니다."),
+            "저장하지 못했습니다.\n(Permission denied)");
+  EXPECT_EQ(failure_message(std::runtime_error(""), "저장하지 못했습니다."),
+            "저장하지 못했습니다.");
+}
+
+// A note and an error in the same line take their own looks in turn.
+TEST(KitTest, NotesAndErrorsTakeTheirLook) {
+  QWidget host;
+  host.setStyleSheet(QString::fromStdString(desktop_modern_style::scaled_style(100)));
+  QLabel* line = label({}, "muted", true);
+  line->setParent(&host);
+  show_note(line, "저장하지 못했습니다.", true);
+  EXPECT_EQ(line->objectName(), "error");
+  EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor("#a12622"));
+  show_note(line, "저장했습니다.");
+  EXPECT_EQ(line->objectName(), "muted");
+  EXPECT_EQ(line->text(), "저장했습니다.");
+  EXPECT_NE(line->palette().color(QPalette::WindowText), QColor("#a12622"));
 }
 
 TEST(KitTest, ButtonsCarryGlyphCursorAndAction) {

@@ -1,0 +1,17 @@
+#pragma once
+// What a user sees cut off: every visible button, label and field at least as
+// large as its text needs, no two siblings on top of each other, nothing laid
+// out past its parent's edge, and a window wholly on its screen's work area.
+// Each finding names the widget, its text and the sizes involved.
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace velmora::testing {
+
+// The findings for root and everything visible inside it; an empty work area
+// leaves out the screen check.
+QStringList fit_violations(QWidget& root, const QRect& work_area = {});
+
+}  // namespace velmora::testing
