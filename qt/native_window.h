@@ -9,6 +9,11 @@ class QWidget;
 
 namespace velmora::qt_native {
 
+// True where facade windows stand in for Windows' own (the simulated
+// desktop): Qt's native key codes are then the window system's, not Windows
+// virtual keys, and nothing draws the facade's tray icon.
+bool simulated_desktop();
+
 class NativeWindow {
  public:
   explicit NativeWindow(QWidget& widget);

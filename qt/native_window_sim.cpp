@@ -41,4 +41,8 @@ void NativeWindow::hidden() {
   if (stand_in_ != nullptr) win32::api().ShowWindow(stand_in_, win32::SW_HIDE);
 }
 
+bool simulated_desktop() {
+  return true;
+}
+
 }  // namespace velmora::qt_native

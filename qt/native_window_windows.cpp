@@ -15,4 +15,8 @@ win32::HWND NativeWindow::handle() {
 
 void NativeWindow::hidden() {}
 
+bool simulated_desktop() {
+  return false;
+}
+
 }  // namespace velmora::qt_native

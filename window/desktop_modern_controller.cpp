@@ -11,6 +11,7 @@
 #include "foundation/product_edition.h"
 #include "foundation/release_info.h"
 #include "knowledge/knowledge_client_settings.h"
+#include "qt/native_window.h"
 #include "settings/desktop_settings.h"
 #include "window/desktop_modern_settings_page.h"
 
@@ -62,10 +63,10 @@ Controller::Controller(Options options)
     Parts parts = options.make_parts(*this);
     native_ = std::move(parts.native);
     engine_ = std::move(parts.engine);
-#ifndef _WIN32
-    native_ = std::make_unique<DesktopTray>(
-        std::move(native_), [this] { show_settings(); }, QSystemTrayIcon::isSystemTrayAvailable());
-#endif
+    if (qt_native::simulated_desktop())
+      native_ = std::make_unique<DesktopTray>(
+          std::move(native_), [this] { show_settings(); },
+          QSystemTrayIcon::isSystemTrayAvailable());
   }
   try {
     bind_settings(settings_);

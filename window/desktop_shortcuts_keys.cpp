@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "qt/native_window.h"
+
 namespace velmora::desktop_shortcuts {
 namespace {
 
@@ -58,13 +60,10 @@ std::pair<int, int> qt_key(Qt::KeyboardModifiers modifiers, quint32 native_key, 
 }
 
 std::pair<int, int> qt_key(const QKeyEvent& event) {
-#ifdef _WIN32
+  // On the simulated desktop the native code is the window system's own (an
+  // X keysym), no Windows virtual key: Qt's key code decides.
+  if (qt_native::simulated_desktop()) return qt_key(event.modifiers(), 0, event.key());
   return qt_key(event.modifiers(), event.nativeVirtualKey(), event.key());
-#else
-  // Elsewhere the native code is the window system's own (an X keysym), no
-  // Windows virtual key: Qt's key code decides.
-  return qt_key(event.modifiers(), 0, event.key());
-#endif
 }
 
 }  // namespace velmora::desktop_shortcuts
