@@ -197,6 +197,9 @@ void append_escaped(std::string& out, std::string_view s, bool ensure_ascii) {
     out += hex[(v >> 4) & 15];
     out += hex[v & 15];
   };
+  // Every writer refuses text that is no UTF-8: written as given, it would
+  // make the whole file unreadable.
+  if (!text::valid_utf8(s)) throw ValueError("'utf-8' codec can't encode the text");
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
