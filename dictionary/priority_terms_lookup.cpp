@@ -43,7 +43,9 @@ std::vector<Json> operator_rows(std::string_view query, const Json& settings, in
   Json sorted_excluded = Json::array();
   for (const std::string& word : excluded)
     sorted_excluded.push_back(word);
-  std::string key = json::dump_compact(Json::array({path.string(), a, sorted_excluded, limit}));
+  // The path's bytes stay apart: they need not be UTF-8, which JSON text must be.
+  std::string key =
+      json::dump_compact(Json::array({a, sorted_excluded, limit})) + '\0' + path.string();
   detail::State& s = detail::state();
   std::vector<Json> rows;
   if (s.results.find(key, rows)) return rows;

@@ -11,6 +11,7 @@
 #include "foundation/secure_store.h"
 #include "foundation/text.h"
 #include "foundation/text_number.h"
+#include "foundation/utf8.h"
 
 namespace velmora::excel_terms {
 
@@ -166,6 +167,12 @@ std::string cell_text(const CellValue& value) {
 
 namespace {
 
+// A file name is bytes on Linux and may be no UTF-8 ("caf\xe9.xls"); stored
+// as given it would make the whole term-list file unreadable.
+std::string readable_name(const std::filesystem::path& path) {
+  return text::well_formed(path.filename().string());
+}
+
 // The report of the rows read; file_bytes gives the content that is digested.
 Json report(const Workbook& book, const std::filesystem::path& path,
             const std::function<std::string()>& file_bytes) {
@@ -247,7 +254,7 @@ Json report(const Workbook& book, const std::filesystem::path& path,
     items.push_back(to_json(std::move(entry)));
 
   std::string bytes = file_bytes();
-  return Json{{"filename", path.filename().string()},
+  return Json{{"filename", readable_name(path)},
               {"sha256", secure_store::sha256_hex(bytes)},
               {"entries", std::move(report_entries)}};
 }

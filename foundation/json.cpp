@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -13,6 +15,53 @@ namespace velmora::json {
 namespace {
 
 const char* const kTooLarge = "파일 크기가 허용 범위를 넘었습니다.";
+
+constexpr std::size_t kAppend = std::size_t(-1);
+
+// Where each member of an open object sits, by name: a look-up in the ordered
+// object itself scans every earlier member, quadratic in the object's size.
+// Open addressing over the object's own names, so no name is copied.
+class NameIndex {
+ public:
+  // The position of name among members; or kAppend, after noting that name
+  // becomes the next member appended.
+  std::size_t find_or_add(const Json::object_t::Container& members, const std::string& name) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const auto hash = std::uint32_t(std::hash<std::string_view>{}(name));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.position == 0) {
+        slot = {hash, std::uint32_t(members.size() + 1)};
+        ++used_;
+        return kAppend;
+      }
+      if (slot.hash == hash && members[slot.position - 1].first == name) return slot.position - 1;
+    }
+  }
+
+ private:
+  // Small, so that more of the table stays in the cache; an input within the
+  // size cap has far fewer than 2^32 members.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t position = 0;  // the member's position + 1; 0 for an empty slot
+  };
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.position == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].position != 0)
+        i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
 
 // Builds ordered records while refusing repeated member names and deep nesting.
 class StrictBuilder : public nlohmann::json_sax<Json> {
@@ -44,7 +93,10 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
 
   bool key(string_t& name) override {
     Frame& frame = stack_.back();
-    if (options_.reject_duplicates && !frame.names.insert(name).second) {
+    frame.slot = frame.index.find_or_add(
+        static_cast<const Json::object_t::Container&>(frame.value.get_ref<const Json::object_t&>()),
+        name);
+    if (frame.slot != kAppend && options_.reject_duplicates) {
       error_ = "Duplicate JSON field";
       return false;
     }
@@ -65,7 +117,8 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   struct Frame {
     Json value;
     std::string key;
-    std::set<std::string> names;
+    std::size_t slot = kAppend;  // where the value of key goes in an object
+    NameIndex index;
   };
 
   bool put(Json value) {
@@ -75,8 +128,13 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
     }
     Frame& frame = stack_.back();
     if (frame.value.is_object()) {
-      // Without the duplicate test, the later member wins (as most readers do).
-      frame.value[frame.key] = std::move(value);
+      // The object's own container: its insert would search for the name again.
+      auto& members =
+          static_cast<Json::object_t::Container&>(frame.value.get_ref<Json::object_t&>());
+      if (frame.slot == kAppend)
+        members.emplace_back(std::move(frame.key), std::move(value));
+      else  // without the duplicate test the later member wins, in the first one's place
+        members[frame.slot].second = std::move(value);
     } else {
       frame.value.push_back(std::move(value));
     }
@@ -87,7 +145,7 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
       error_ = "JSON nesting is too deep";
       return false;
     }
-    stack_.push_back(Frame{std::move(value), {}, {}});
+    stack_.push_back(Frame{std::move(value), {}, kAppend, {}});
     return true;
   }
   bool close() {
@@ -139,6 +197,9 @@ void append_escaped(std::string& out, std::string_view s, bool ensure_ascii) {
     out += hex[(v >> 4) & 15];
     out += hex[v & 15];
   };
+  // Every writer refuses text that is no UTF-8: written as given, it would
+  // make the whole file unreadable.
+  if (!text::valid_utf8(s)) throw ValueError("'utf-8' codec can't encode the text");
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {

@@ -100,6 +100,10 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string well_formed(std::string_view s) {
+  return valid_utf8(s) ? std::string(s) : from_u32(to_u32(s));
+}
+
 bool utf16_to_utf8(std::string_view raw, ByteOrder order, std::string& out) {
   if (raw.size() % 2 != 0) return false;
   out.clear();

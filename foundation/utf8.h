@@ -13,6 +13,10 @@ std::string from_u32(std::u32string_view s);
 std::string from_code_point(char32_t c);
 // True when s is well-formed UTF-8 (no surrogates, no overlongs).
 bool valid_utf8(std::string_view s);
+// s itself when well-formed, else with each maximal ill-formed subpart
+// replaced by U+FFFD: for names and messages made of outside bytes (a Linux
+// file name) that go into a JSON file.
+std::string well_formed(std::string_view s);
 
 enum class ByteOrder { little, big };
 // Strict UTF-16 and UTF-32 to UTF-8 into out; false for a length that is no

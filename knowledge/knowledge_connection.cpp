@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "foundation/platform/socket.h"
+
 namespace velmora::knowledge_transport {
 namespace {
 
@@ -16,11 +18,6 @@ namespace {
   if (code) ERR_error_string_n(code, text, sizeof text);
   ERR_clear_error();
   throw OsError(std::string("SSL: ") + what + (code ? std::string(": ") + text : ""));
-}
-
-bool ip_literal(const std::string& host) {
-  return host.find(':') != std::string::npos ||
-         host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
 }  // namespace
@@ -69,11 +66,16 @@ void Connection::connect() {
   ssl_ = SSL_new(tls_->get());
   if (!ssl_) tls_failure("session");
   SSL_set_fd(ssl_, socket_.fd());
-  if (ip_literal(host_)) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host_.c_str());
-  } else {
-    SSL_set_tlsext_host_name(ssl_, host_.c_str());
-    SSL_set1_host(ssl_, host_.c_str());
+  // Without an identity to match, any trusted certificate would do: a setter
+  // that fails ends the connection.
+  const bool identity =
+      platform::is_ip_address(host_)
+          ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host_.c_str()) == 1
+          : SSL_set_tlsext_host_name(ssl_, host_.c_str()) == 1 &&
+                SSL_set1_host(ssl_, host_.c_str()) == 1;
+  if (!identity) {
+    close();
+    tls_failure("cannot set the server identity");
   }
   ERR_clear_error();
   if (SSL_connect(ssl_) != 1) {

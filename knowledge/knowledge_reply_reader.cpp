@@ -3,6 +3,8 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <algorithm>
+
 namespace velmora::knowledge_transport {
 namespace http = boost::beast::http;
 
@@ -10,6 +12,15 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 65536;
 constexpr std::size_t kHeaderCount = 100;
+// The parser keeps no limit on a chunk-size line, a chunk extension or the
+// trailer: an element that has not ended yet may hold this much, no more.
+constexpr std::size_t kKeptBytes = kHeaderBytes + 4096;
+
+// Everything one reply may send: header, trailer, body, and framing that is
+// generously as large as the body again.
+std::size_t reply_limit(std::size_t max_body) {
+  return 2 * kKeptBytes + 2 * max_body;
+}
 
 [[noreturn]] void incomplete() {
   throw TransportError("Incomplete search response");
@@ -22,7 +33,9 @@ constexpr std::size_t kHeaderCount = 100;
 
 struct ReplyReader::State {
   http::response_parser<http::string_body> parser;
-  std::string pending;
+  std::string pending;  // received bytes of an element not yet parsed
+  std::size_t received = 0;
+  bool extra = false;  // bytes arrived after the reply's end
 };
 
 ReplyReader::ReplyReader(std::size_t max_body) : state_(new State), max_body_(max_body) {
@@ -44,20 +57,34 @@ bool ReplyReader::done() const {
 bool ReplyReader::feed(std::string_view bytes) {
   auto& p = state_->parser;
   std::string& pending = state_->pending;
-  pending.append(bytes);
+  state_->received += bytes.size();
+  if (state_->received > reply_limit(max_body_)) too_large();
   boost::system::error_code ec;
-  while (!pending.empty() && !p.is_done()) {
-    std::size_t used = p.put(boost::asio::buffer(pending), ec);
-    pending.erase(0, used);
-    if (ec == http::error::need_more) break;
-    if (ec == http::error::body_limit) too_large();
-    if (ec) incomplete();
-    // Checked here too: the parser's own limit does not cover every framing.
-    if (p.is_header_done() && ((p.content_length() && *p.content_length() > max_body_) ||
-                               p.get().body().size() > max_body_))
-      too_large();
-    if (used == 0) break;
+  // Taken in slices, so that what waits for an element's end stays bounded
+  // however much one read delivers.
+  while (!bytes.empty() && !p.is_done()) {
+    const std::size_t slice = std::min(bytes.size(), kKeptBytes + 1 - pending.size());
+    pending.append(bytes.substr(0, slice));
+    bytes.remove_prefix(slice);
+    std::size_t start = 0;  // erased once per slice: one element at a time would be quadratic
+    while (start < pending.size() && !p.is_done()) {
+      std::size_t used =
+          p.put(boost::asio::buffer(pending.data() + start, pending.size() - start), ec);
+      start += used;
+      if (ec == http::error::need_more) break;
+      if (ec == http::error::body_limit) too_large();
+      if (ec) incomplete();
+      // Checked here too: the parser's own limit does not cover every framing.
+      if (p.is_header_done() && ((p.content_length() && *p.content_length() > max_body_) ||
+                                 p.get().body().size() > max_body_))
+        too_large();
+      if (used == 0) break;
+    }
+    pending.erase(0, start);
+    // A line over the limit is a protocol failure like any other.
+    if (!p.is_done() && pending.size() > kKeptBytes) incomplete();
   }
+  if (p.is_done() && (!bytes.empty() || !pending.empty())) state_->extra = true;
   return p.is_done();
 }
 
@@ -83,7 +110,7 @@ RawReply ReplyReader::take() {
     reply.headers.add(std::string(field.name_string()), std::string(field.value()));
   }
   reply.body = std::move(message.body());
-  reply.must_close = !message.keep_alive() || p.need_eof() || !state_->pending.empty();
+  reply.must_close = !message.keep_alive() || p.need_eof() || state_->extra;
   return reply;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Turns the bytes of one HTTP/1.1 reply into status, headers and body, with
 // Boost.Beast's parser under the transport's limits: 64 KiB of header, 100
-// header lines, max_body bytes of body. Kept apart from the socket so the
-// parsing can be fuzzed.
+// header lines, max_body bytes of body. What waits for the end of a line
+// (a chunk-size line, an extension, a trailer) and what one reply may send in
+// all are bounded too. Kept apart from the socket so the parsing can be fuzzed.
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -7,6 +7,7 @@
 
 #include "excel/preview.h"
 #include "foundation/errors.h"
+#include "foundation/utf8.h"
 #include "launcher/qt_libraries.h"
 #include "windows/win32/api.h"
 #include "windows/win32/wide.h"
@@ -19,7 +20,8 @@ namespace fs = std::filesystem;
 Json failure(const Error& error) {
   Json report = Json::object();
   report["ok"] = false;
-  report["error"] = error.describe();
+  // Error texts may quote a path that is no UTF-8; the report must still be written.
+  report["error"] = text::well_formed(error.describe());
   return report;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/file_io.h"
 #include "foundation/json.h"
 #include "foundation/platform/file.h"
+#include "foundation/utf8.h"
 #include "updates/update_service.h"
 #include "windows/win32/api.h"
 #include "windows/win32/constants.h"
@@ -135,7 +136,8 @@ void run(const fs::path& manifest, const fs::path& directory, const Timing& timi
 std::string result_json(const std::string& message) {
   Json result = Json::object();
   result["ok"] = false;
-  result["error"] = message;
+  // Error texts may quote a path that is no UTF-8; the report must still be written.
+  result["error"] = text::well_formed(message);
   return json::dump_compact(result);
 }
 

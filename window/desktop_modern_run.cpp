@@ -12,6 +12,7 @@
 #include "foundation/product_edition.h"
 #include "foundation/release_info.h"
 #include "foundation/secure_crypto.h"
+#include "foundation/utf8.h"
 #include "qt/desktop_qt_pump.h"
 #include "qt/kit/desktop_modern_app.h"
 #include "qt/kit/desktop_modern_guard.h"
@@ -39,7 +40,7 @@ void write_startup_report(ModernWindow& window, Controller& controller) {
   report["version"] = std::string(release_info::VERSION);
   report["release_updater"] = controller.updates != nullptr;
   report["registered_modes"] = controller.native().registered_modes();
-  report["settings_profile"] = app_paths::config().string();
+  report["settings_profile"] = text::well_formed(app_paths::config().string());
   report["external_input_tested"] = false;
   secure_crypto::atomic_write(folder / "startup.json", json::dump_indented(report));
   window.grab().save(QString::fromStdString((folder / "developer-startup.png").string()), "PNG");

@@ -8,6 +8,7 @@
 
 #include "foundation/json.h"
 #include "pharmacy/pharmacy_workflow_preferences.h"
+#include "window/desktop_modern_jobs.h"
 
 namespace velmora::desktop_modern {
 
@@ -65,6 +66,8 @@ class WindowServices {
   virtual void refresh_status() = 0;
   virtual void apply_font() = 0;
   virtual void sync_role() = 0;
+  // Runs work on the window's job pool; done gets its result on the UI thread.
+  virtual void submit(const std::string& key, JobPool::Work work, JobPool::Done done) = 0;
   // The mode toast with role, on/off state and that role's hotkey.
   virtual void show_mode_notice() = 0;
   // The window's part of shutting down: timers stopped, job pool shut down

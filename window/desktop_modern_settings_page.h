@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,11 @@
 #include "qt/kit/desktop_modern_page.h"
 #include "window/desktop_modern_services.h"
 #include "window/desktop_modern_settings_combo.h"
+
+namespace velmora::personal_backup {
+struct Inspection;
+struct Restoration;
+}  // namespace velmora::personal_backup
 
 namespace velmora::desktop_modern {
 
@@ -66,7 +73,12 @@ class SettingsPage : public Page {
   QWidget* build_accept_card();
   void build_tabs(QWidget* source, QWidget* popup, QWidget* accept);
   void build_header();
-  void restore_backup(const QString& path);
+  // The import's steps, each on the UI thread after its job on the pool.
+  void confirm_restore(const std::filesystem::path& path,
+                       const personal_backup::Inspection& inspection);
+  void adopt_restored(const personal_backup::Restoration& restored);
+  // Runs step and shows an OsError's or ValueError's sentence in the message line.
+  void reported(const std::function<void()>& step);
 };
 
 // The popup-size list's item for a size set with the mouse.

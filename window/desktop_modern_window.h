@@ -57,7 +57,7 @@ class ModernWindow : public QMainWindow, public WindowServices {
 
   // Status, jobs and small services.
   void tick();
-  void submit(const std::string& key, JobPool::Work work, JobPool::Done done);
+  void submit(const std::string& key, JobPool::Work work, JobPool::Done done) override;
   int invalidate(const std::string& key);
   void poll_jobs();
   void prepare_phrase(int index, const QString& product = {});

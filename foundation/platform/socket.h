@@ -24,6 +24,10 @@ std::pair<int, int> start_connect(const ResolvedAddress& address);
 // (socket, 0 or its connect error) for each that did. OsError on failure.
 std::vector<std::pair<int, int>> wait_connected(const std::vector<int>& sockets, int milliseconds);
 
+// True when host is an IPv4 address in dotted-quad form or an IPv6 address
+// (as inet_pton reads them): "127.1" or "2130706433" is no address here.
+bool is_ip_address(const std::string& host) noexcept;
+
 void close_socket(int socket) noexcept;
 // Blocking mode with a time-out of seconds on every send and receive.
 void set_socket_timeout(int socket, double seconds) noexcept;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "excel/preview.h"
+#include "excel/term_store.h"
 #include "foundation/errors.h"
 #include "foundation/secure_store.h"
 #include "foundation/text.h"
@@ -220,6 +221,22 @@ TEST_F(PreviewTest, CodeSearchability) {
   for (const Json& x : e)
     searchable.push_back(x["code_searchable"].get<bool>());
   EXPECT_EQ(searchable, (std::vector<bool>{false, true, false, false, true, true, false}));
+}
+
+TEST(PreviewFileName, NameThatIsNoUtf8IsStoredReplacedAndTheListsStayUsable) {
+  testing::Sandbox sandbox;
+  // A Linux file name is bytes: this one is Latin-1, not UTF-8.
+  const std::filesystem::path path = sandbox.config() / "caf\xE9 \xEB\xAA.xlsx";
+  testing::write_file(path, testing::table_xlsx({{"단어"}, {"아스피린"}}));
+  Json report = preview(path);
+  EXPECT_EQ(report["filename"].get<std::string>(), "caf\uFFFD \uFFFD.xlsx");
+
+  Json record = register_list("pharmacist", report, {2}, "목록", false);
+  EXPECT_EQ(record["filename"].get<std::string>(), "caf\uFFFD \uFFFD.xlsx");
+  // The role's file still loads, and another list can still be added.
+  EXPECT_EQ(load("pharmacist")["lists"].size(), 1u);
+  register_list("pharmacist", report, {2}, "둘째 목록", false);
+  EXPECT_EQ(load("pharmacist")["lists"].size(), 2u);
 }
 
 }  // namespace

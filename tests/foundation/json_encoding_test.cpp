@@ -56,6 +56,29 @@ TEST(JsonEncoding, IllFormedUnitsAreRefusedInTheCodecsWords) {
   }
 }
 
+TEST(JsonEncoding, WritersRefuseTextThatIsNoUtf8) {
+  // A name or value that is no UTF-8 would make the whole file unreadable.
+  const Json records[] = {
+      Json("caf\xE9.xls"),     Json{{"filename", "caf\xE9.xls"}},
+      Json{{"ok\xC0\x80", 1}}, Json::array({"fine", Json::array({"\xED\xA0\x80"})}),
+      Json("cut \xEC\x95"),
+  };
+  for (const Json& record : records) {
+    for (auto* writer :
+         {&json::dump_indented, &json::dump_compact, &json::dump_ascii, &json::dump_canonical}) {
+      try {
+        writer(record);
+        ADD_FAILURE() << "written: " << record.dump(-1, ' ', true, Json::error_handler_t::replace);
+      } catch (const ValueError& error) {
+        EXPECT_STREQ(error.what(), "'utf-8' codec can't encode the text");
+      }
+    }
+  }
+  EXPECT_EQ(json::dump_compact(Json{{"filename", "caf\xC3\xA9.xls"}}),
+            "{\"filename\": \"caf\xC3\xA9.xls\"}");
+  EXPECT_EQ(json::dump_ascii(Json("\xF0\x9F\x98\x80")), "\"\\ud83d\\ude00\"");
+}
+
 TEST(Utf8Decoding, OneReplacementPerMaximalSubpartAsIcuCounts) {
   const std::string samples[] = {
       "a\x80z"s,

@@ -64,6 +64,37 @@ TEST(ReadJson, KeepsMemberOrderAndTypes) {
   EXPECT_FALSE(json::is_integer(v["m"]));
 }
 
+TEST(ReadJson, LargeObjectsKeepOrderAndStillRefuseRepeats) {
+  std::string raw = "{";
+  for (int i = 0; i < 50000; ++i)
+    raw += "\"m" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+  json::ReadOptions options;
+  options.maximum = 4u << 20;
+
+  Json whole = json::parse(raw + "\"last\": {\"m0\": 0}}", options);
+  ASSERT_EQ(whole.size(), 50001u);
+  int expected = 0;
+  for (const auto& [name, value] : whole.items()) {
+    if (name == "last") break;
+    EXPECT_EQ(name, "m" + std::to_string(expected));
+    EXPECT_EQ(value, expected++);
+  }
+
+  // A repeat of the first member at the very end, and one in a nested object.
+  const std::string repeated = raw + "\"m0\": 1}";
+  EXPECT_EQ(testing::refusal([&] { json::parse(repeated, options); }), "Duplicate JSON field");
+  EXPECT_EQ(testing::refusal(
+                [&] { json::parse(raw + "\"x\": {\"a\": 1, \"b\": 2, \"a\": 3}}", options); }),
+            "Duplicate JSON field");
+
+  // Where repeats are allowed the later value wins in the first one's place.
+  options.reject_duplicates = false;
+  Json later = json::parse(repeated, options);
+  EXPECT_EQ(later.size(), 50000u);
+  EXPECT_EQ(later.begin().key(), "m0");
+  EXPECT_EQ(later["m0"], 1);
+}
+
 TEST(ReadJson, RefusesIntegersBeyondSixtyFourBits) {
   Json edges = secure_crypto::read_json(
       R"({"max": 18446744073709551615, "min": -9223372036854775808, "float": 18446744073709551616.0})");

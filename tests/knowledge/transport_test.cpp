@@ -320,6 +320,24 @@ TEST(TransportTls, VerifiesAgainstTheTrustStore) {
   EXPECT_NE(error.find("CERTIFICATE_VERIFY_FAILED"), std::string::npos) << error;
 }
 
+TEST(TransportTls, DigitsAndDotsThatAreNoAddressAreCheckedAsNames) {
+  // "127.1" reaches 127.0.0.1, but it is no IP address: the certificate for
+  // 127.0.0.1 does not name it, so the handshake must fail.
+  testing::TestCa ca;
+  LoopbackServer server([](auto&) { return ok(); },
+                        LoopbackServer::Tls{ca.server_cert(), ca.server_key()});
+  testing::TrustOnly trust(ca.ca_file());
+  for (std::string host : {"127.1", "2130706433", "127.0.1"}) {
+    std::string url = "https://" + host + ":" + std::to_string(server.port());
+    KeepAliveOpener opener(url, nullptr);
+    std::string error = failure([&] { opener.open(post(url + "/v1/terms")); });
+    EXPECT_NE(error.find("CERTIFICATE_VERIFY_FAILED"), std::string::npos) << host << ": " << error;
+  }
+  // The address itself, written out, is still checked as an address.
+  KeepAliveOpener opener(server.url(), nullptr);
+  EXPECT_EQ(opener.open(post(server.url() + "/v1/terms")).status(), 200);
+}
+
 TEST(FallbackOpener, CapsRefusesRedirectsAndReportsStatuses) {
   ::setenv("no_proxy", "*", 1);  // the test talks to its own loopback server only
   LoopbackServer server([](auto&) { return ok(std::string(1000000, 'x')); });

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "foundation/errors.h"
 #include "settings/desktop_settings.h"
@@ -85,6 +87,20 @@ void FakeWindow::copy_text(const QString& text) {
 void FakeWindow::shut_down() {
   ++shut_downs;
   if (fail_shut_down) throw RuntimeError("the window's timers would not stop");
+}
+
+void FakeWindow::submit(const std::string& key, desktop_modern::JobPool::Work work,
+                        desktop_modern::JobPool::Done done) {
+  pool.submit(key, std::move(work), std::move(done));
+}
+
+void FakeWindow::finish_jobs() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!pool.empty() && std::chrono::steady_clock::now() < deadline) {
+    pool.poll();
+    if (!pool.empty()) QTest::qWait(5);
+  }
+  EXPECT_TRUE(pool.empty()) << "jobs still running after ten seconds";
 }
 
 bool FakeWindow::has_unsaved_work() {

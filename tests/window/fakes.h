@@ -74,6 +74,10 @@ class FakeWindow : public QWidget, public desktop_modern::WindowServices {
   void apply_font() override { ++font_applied; }
   void sync_role() override { ++roles_synced; }
   void show_mode_notice() override { ++notices; }
+  void submit(const std::string& key, desktop_modern::JobPool::Work work,
+              desktop_modern::JobPool::Done done) override;
+  // Delivers the pool's jobs until none is left (at most ten seconds).
+  void finish_jobs();
   void shut_down() override;
 
   QStringList messages;
@@ -88,6 +92,7 @@ class FakeWindow : public QWidget, public desktop_modern::WindowServices {
   int shut_downs = 0;
   // Makes shut_down fail, as a broken window part would.
   bool fail_shut_down = false;
+  desktop_modern::JobPool pool;
 
  private:
   void attach(desktop_modern::WindowServices* window);

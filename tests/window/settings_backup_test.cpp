@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
 
 #include "foundation/json.h"
@@ -81,6 +82,7 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
       bytes.replace(bytes.find("하루 세 번"), std::string("하루 세 번").size(), "하루 두 번"));
   prompts.answer(at(folder / "changed.json"));
   page().import_backup();
+  window.finish_jobs();
   EXPECT_EQ(window.messages.back(), "백업 파일 내용이 변경되었거나 손상되었습니다.");
   EXPECT_TRUE(window.questions.isEmpty());
 
@@ -90,6 +92,7 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   prompts.answer(at(backup));
   window.answers = {false};
   page().import_backup();
+  window.finish_jobs();
   EXPECT_EQ(
       window.questions.back(),
       "백업 내용 확인 | 문장 1개, 즐겨찾기 0개를 불러올까요? 현재 자료는 먼저 별도로 보관합니다.");
@@ -101,6 +104,7 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   prompts.answer(at(backup));
   window.answers = {true};
   page().import_backup();
+  window.finish_jobs();
   EXPECT_EQ(window.messages.back(), "약사용 단축키가 이미 사용 중입니다. 다른 조합을 지정하세요.");
   EXPECT_EQ(testing::read_file(controller.settings_path()), before);
   controller.taken_key.clear();
@@ -110,6 +114,7 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   prompts.answer(at(backup));
   window.answers = {true};
   page().import_backup();
+  window.finish_jobs();
   EXPECT_EQ(window.messages.back(), "자료를 불러왔습니다. 자동완성은 꺼진 상태입니다.");
   EXPECT_FALSE(controller.load_failed);
   EXPECT_TRUE(controller.autocomplete_disabled);
@@ -124,6 +129,37 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   EXPECT_TRUE(fs::is_directory(folder / "restore-backups"));
   EXPECT_EQ(json::parse(testing::read_file(controller.settings_path()))["enabled"], false);
   EXPECT_TRUE(page().save()) << "saving works again";
+}
+
+TEST_F(BackupTest, ImportReadsAndRestoresOnTheJobPool) {
+  const fs::path backup = folder / "backup.json";
+  Json theirs = controller.settings();
+  theirs["phrases"] = Json::array({{{"shortcut", "복약"}, {"body", "식후에 드세요."}}});
+  personal_backup::export_backup(
+      backup, theirs,
+      {{"version", 1}, {"favorites", Json::array()}, {"watchwords", Json::array()}});
+  const std::string before = testing::read_file(controller.settings_path());
+
+  // The file is not read on the UI thread: the question waits for the pool.
+  prompts.answer(at(backup));
+  window.answers = {true};
+  page().import_backup();
+  EXPECT_FALSE(window.pool.empty());
+  EXPECT_TRUE(window.questions.isEmpty());
+
+  for (int round = 0; round < 2000 && window.questions.isEmpty(); ++round) {
+    window.pool.poll();
+    if (window.questions.isEmpty()) QTest::qWait(5);
+  }
+  ASSERT_EQ(window.questions.size(), 1);
+  // Answered: the restore itself runs on the pool too.
+  EXPECT_FALSE(window.pool.empty());
+  EXPECT_TRUE(window.messages.isEmpty());
+  EXPECT_EQ(testing::read_file(controller.settings_path()), before);
+
+  window.finish_jobs();
+  EXPECT_EQ(window.messages.back(), "자료를 불러왔습니다. 자동완성은 꺼진 상태입니다.");
+  EXPECT_EQ(window.phrases_page()->rows->count(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "foundation/platform/socket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -59,6 +60,12 @@ std::vector<std::pair<int, int>> wait_connected(const std::vector<int>& sockets,
     out.emplace_back(p.fd, error);
   }
   return out;
+}
+
+bool is_ip_address(const std::string& host) noexcept {
+  unsigned char address[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, host.c_str(), address) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
 void close_socket(int socket) noexcept {
