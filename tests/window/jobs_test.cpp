@@ -54,9 +54,16 @@ TEST(JobPoolTest, ANewerJobOfTheSameKeyWins) {
   const auto keep = [&](std::any value, std::exception_ptr) {
     delivered.push_back(std::any_cast<int>(value));
   };
+  std::atomic<bool> first_done{false};
   pool.submit(
-      "search", [] { return std::any(1); }, keep);
-  QTest::qWait(50);  // the first has finished but was not polled
+      "search",
+      [&first_done] {
+        first_done = true;
+        return std::any(1);
+      },
+      keep);
+  // The first has finished (or is about to return) but was not polled.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first_done.load(); }, 5000));
   pool.submit(
       "search", [] { return std::any(2); }, keep);
   drain(pool);
@@ -98,35 +105,55 @@ TEST(JobPoolTest, DeliveredInSubmitOrderUnfinishedOnesDoNotHoldOthersBack) {
 }
 
 TEST(JobPoolTest, AFailingCallbackEndsThePassOnly) {
-  JobPool pool;
+  // One worker runs the two in order: once the second has started, the
+  // first's result is kept.
+  JobPool pool(1);
   int later = 0;
+  std::atomic<int> finished{0};
   pool.submit(
-      "first", [] { return std::any(1); },
+      "first",
+      [&finished] {
+        ++finished;
+        return std::any(1);
+      },
       [](std::any, std::exception_ptr) { throw RuntimeError("broken page"); });
   pool.submit(
-      "second", [] { return std::any(2); }, [&](std::any, std::exception_ptr) { ++later; });
-  QTest::qWait(50);
+      "second",
+      [&finished] {
+        ++finished;
+        return std::any(2);
+      },
+      [&](std::any, std::exception_ptr) { ++later; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load() == 2; }, 5000));
   EXPECT_THROW(pool.poll(), RuntimeError);
   EXPECT_EQ(later, 0);
-  pool.poll();
-  EXPECT_EQ(later, 1);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        pool.poll();
+        return later == 1;
+      },
+      5000));
   EXPECT_TRUE(pool.empty());
 }
 
 TEST(JobPoolTest, ShutdownCancelsQueuedWorkAndRefusesNewWork) {
   JobPool pool(1);
-  std::promise<void> release;
+  std::promise<void> release, started, finished;
   std::shared_future<void> gate = release.get_future().share();
   std::atomic<int> ran{0};
+  // The one worker is inside the busy job before the second is queued, and
+  // the busy job has ended before the count is read: no guess at timing.
   pool.submit(
       "busy",
-      [gate, &ran] {
+      [gate, &ran, &started, &finished] {
+        started.set_value();
         gate.wait();
         ++ran;
+        finished.set_value();
         return std::any();
       },
       [](std::any, std::exception_ptr) {});
-  QTest::qWait(20);
+  started.get_future().wait();
   pool.submit(
       "queued",
       [&ran] {
@@ -137,6 +164,8 @@ TEST(JobPoolTest, ShutdownCancelsQueuedWorkAndRefusesNewWork) {
   pool.shutdown();
   EXPECT_THROW(pool.submit("late", [] { return std::any(); }, {}), RuntimeError);
   release.set_value();
+  finished.get_future().wait();
+  // Time for a wrongly kept queued job to run on the freed worker.
   QTest::qWait(50);
   pool.poll();
   EXPECT_EQ(ran.load(), 1) << "the running job ends, the queued one never runs";
