@@ -7,11 +7,13 @@ usage: bench/excel/compare.py BUILD_FOLDER [--out FOLDER]   (a Release build is 
 --out keeps the figures in FOLDER: excel_preview.json (our Google Benchmark
 output) and excel_compare.json (each workbook's times, ratio and peak memory).
 """
+import atexit
 import hashlib
 import io
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -141,6 +143,7 @@ def main():
         del args[at:at + 2]
     build = args[0] if args else "build/test"
     folder = tempfile.mkdtemp(prefix="velmora-excel-compare-")
+    atexit.register(shutil.rmtree, folder, True)
     subprocess.run([os.path.join(build, "bench", "excel_bench_workbooks"), folder], check=True)
     out = subprocess.run([os.path.join(build, "bench", "excel_preview"),
                           "--benchmark_format=json"], check=True, capture_output=True, text=True)
