@@ -3,13 +3,17 @@
 preview done by Debian's python3-openpyxl (.xlsx) and python3-xlrd (.xls),
 and prints the ratios and the peak memory of one preview each.
 
-usage: bench/excel/compare.py BUILD_FOLDER   (a Release build is fairest)
+usage: bench/excel/compare.py BUILD_FOLDER [--out FOLDER]   (a Release build is fairest)
+--out keeps the figures in FOLDER: excel_preview.json (our Google Benchmark
+output) and excel_compare.json (each workbook's times, ratio and peak memory).
 """
+import atexit
 import hashlib
 import io
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -131,13 +135,21 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--one":
         print(len(preview(sys.argv[2])["entries"]), "entries")
         return
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/test"
+    args = sys.argv[1:]
+    results = None
+    if "--out" in args and args.index("--out") + 1 < len(args):
+        at = args.index("--out")
+        results = args[at + 1]
+        del args[at:at + 2]
+    build = args[0] if args else "build/test"
     folder = tempfile.mkdtemp(prefix="velmora-excel-compare-")
+    atexit.register(shutil.rmtree, folder, True)
     subprocess.run([os.path.join(build, "bench", "excel_bench_workbooks"), folder], check=True)
     out = subprocess.run([os.path.join(build, "bench", "excel_preview"),
                           "--benchmark_format=json"], check=True, capture_output=True, text=True)
     ours = {b["name"].split("/")[0]: b["real_time"] / 1000.0
             for b in json.loads(out.stdout)["benchmarks"]}
+    figures = {}
     for name, bench, other, reader in (("bench.xlsx", "BM_PreviewXlsx", "openpyxl", read_xlsx),
                                        ("bench.xls", "BM_PreviewXls", "xlrd", read_xls)):
         path = os.path.join(folder, name)
@@ -152,6 +164,16 @@ def main():
         print(f"{name} ({os.path.getsize(path)} bytes): velmora {ours[bench] * 1000:.1f} ms, "
               f"{other} {theirs * 1000:.1f} ms, ratio {theirs / ours[bench]:.1f}x; "
               f"peak memory velmora {our_peak / 1024:.1f} MiB, {other} {their_peak / 1024:.1f} MiB")
+        figures[name] = {"other": other, "velmora_s": ours[bench], "other_s": theirs,
+                         "ratio": theirs / ours[bench], "velmora_read_s": our_read,
+                         "other_read_s": their_read, "velmora_peak_kib": our_peak,
+                         "other_peak_kib": their_peak}
+    if results:
+        os.makedirs(results, exist_ok=True)
+        with open(os.path.join(results, "excel_preview.json"), "w") as f:
+            f.write(out.stdout)
+        with open(os.path.join(results, "excel_compare.json"), "w") as f:
+            json.dump(figures, f, indent=2)
 
 
 if __name__ == "__main__":

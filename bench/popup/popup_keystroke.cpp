@@ -2,8 +2,8 @@
 // program's classic edit control to the candidate popup being visible, on the
 // simulated desktop with the real hooks, text target, starter data set,
 // engine on the Qt event loop and the Qt popup (offscreen). Reported as the
-// median over the iterations and as a ratio to the budget: the engine's quiet
-// interval, one tick and one 60 Hz frame.
+// median and 95th percentile over the iterations and as the median's ratio to
+// the budget: the engine's quiet interval, one tick and one 60 Hz frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -121,6 +121,7 @@ void keystroke_to_popup(benchmark::State& state) {
   const double median = samples[samples.size() / 2];
   const double budget = QUIET_MS + TICK_MS + FRAME_MS;
   state.counters["median_ms"] = median;
+  state.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
   state.counters["budget_ms"] = budget;
   state.counters["ratio_to_budget"] = median / budget;
 }
