@@ -28,32 +28,41 @@ CC=clang CXX=clang++ configure build/clang -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BE
 stage "build (clang, foundation)" cmake --build build/clang -j "$JOBS" --target foundation_tests
 stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
 # The parsers of outside input under libFuzzer (clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer): each fuzzes for a bounded time
-# (VELMORA_FUZZ_SECONDS, default 60) over its seed corpus; a crash leaves its
-# input in build/fuzz/crashes/ and fails the run.
+# UndefinedBehaviorSanitizer). The targets share one time budget
+# (VELMORA_FUZZ_SECONDS, default 360 in all), split evenly, each fuzzing over
+# its seed corpus; a crash leaves its input in build/fuzz/crashes/ and fails
+# the run once every target has had its turn.
+fuzz_targets=(http_reply knowledge_text xlsx xls store update_manifest xlsx_xml excel_preview
+  personal_files priority_csv runtime_receipt command_line knowledge_client update_https bundle_list)
 CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
   -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
-stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target http_reply_fuzz \
-  knowledge_text_fuzz xlsx_fuzz xls_fuzz store_fuzz update_manifest_fuzz excel_seed_corpus
-# fuzz_one NAME SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
+stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target \
+  "${fuzz_targets[@]/%/_fuzz}" excel_seed_corpus
+# fuzz_one NAME SECONDS SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
 fuzz_one() {
-  local name="$1" dir=build/fuzz
-  shift
+  local name="$1" seconds="$2" dir=build/fuzz
+  shift 2
+  echo "-- $name (${seconds} s)"
   mkdir -p "$dir/corpus/$name" "$dir/crashes"
-  "$dir/bin/${name}_fuzz" -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -timeout=10 \
+  "$dir/bin/${name}_fuzz" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$dir/crashes/" "$dir/corpus/$name" "$@" \
-    2>&1 | tail -n 2
+    2>&1 | grep -E 'DONE|^Done|==ERROR|SUMMARY|deadly signal|Test unit written'
   return "${PIPESTATUS[0]}"
 }
 fuzz_all() {
+  local seconds status=0 name seeds
+  seconds=$(((${VELMORA_FUZZ_SECONDS:-360} + ${#fuzz_targets[@]} - 1) / ${#fuzz_targets[@]}))
   build/fuzz/bin/excel_seed_corpus build/fuzz/corpus/xlsx-seeds build/fuzz/corpus/xls-seeds \
     >/dev/null
-  fuzz_one http_reply fuzz/corpus/http_reply
-  fuzz_one knowledge_text fuzz/corpus/knowledge_text
-  fuzz_one xlsx build/fuzz/corpus/xlsx-seeds
-  fuzz_one xls build/fuzz/corpus/xls-seeds
-  fuzz_one store tests/excel/fuzz/store-seeds
-  fuzz_one update_manifest fuzz/corpus/update_manifest
+  for name in "${fuzz_targets[@]}"; do
+    case "$name" in
+      xlsx | xls) seeds="build/fuzz/corpus/$name-seeds" ;;
+      store) seeds=tests/excel/fuzz/store-seeds ;;
+      *) seeds="fuzz/corpus/$name" ;;
+    esac
+    fuzz_one "$name" "$seconds" "$seeds" || status=1
+  done
+  return "$status"
 }
 stage "fuzz" fuzz_all
 
