@@ -33,7 +33,8 @@ stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
 # its seed corpus; a crash leaves its input in build/fuzz/crashes/ and fails
 # the run once every target has had its turn.
 fuzz_targets=(http_reply knowledge_text xlsx xls store update_manifest xlsx_xml excel_preview
-  personal_files priority_csv runtime_receipt command_line knowledge_client update_https bundle_list)
+  personal_files priority_csv runtime_receipt command_line knowledge_client knowledge_curl update_https
+  bundle_list)
 CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
   -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
 stage "build (fuzz targets)" cmake --build build/fuzz -j "$JOBS" --target \
