@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test, then the hook and desktop tests under ThreadSanitizer and the
-# foundation tests built with clang, then the Windows cross-build of the
-# platform layer with its tests under Wine. VELMORA_JOBS sets the number of parallel
-# jobs (default: all cores).
+# every test, then the hook and desktop tests under ThreadSanitizer, the fuzz
+# targets and the foundation tests built with clang, then the Windows
+# cross-build of the platform layer with its tests under Wine. VELMORA_JOBS sets
+# the number of parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -21,37 +21,45 @@ stage "build (thread sanitizer)" build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVEL
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 
-# The foundation once more with clang: its build constants must not depend on
-# one compiler's order of static initialisation.
-CC=clang CXX=clang++ stage "build (clang, foundation)" build build/clang -DCMAKE_BUILD_TYPE=Debug \
-  -DVELMORA_BENCH=OFF -- foundation_tests
-stage "tests (clang, foundation)" run_tests build/clang -R '^foundation_tests$'
 # The parsers of outside input under libFuzzer (clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer): each fuzzes for a bounded time
-# (VELMORA_FUZZ_SECONDS, default 60) over its seed corpus; a crash leaves its
-# input in build/fuzz/crashes/ and fails the run.
-CC=clang CXX=clang++ stage "build (fuzz targets)" build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF -- http_reply_fuzz \
-  knowledge_text_fuzz xlsx_fuzz xls_fuzz store_fuzz update_manifest_fuzz excel_seed_corpus
-# fuzz_one NAME SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
+# UndefinedBehaviorSanitizer). The targets share one time budget
+# (VELMORA_FUZZ_SECONDS, default 360 in all), split evenly, each fuzzing over
+# its seed corpus; a crash leaves its input in build/fuzz/crashes/ and fails
+# the run once every target has had its turn. The same clang tree builds the
+# foundation tests: its build constants must not depend on one compiler's
+# order of static initialisation.
+fuzz_targets=(http_reply knowledge_text xlsx xls store update_manifest xlsx_xml excel_preview
+  personal_files priority_csv runtime_receipt command_line knowledge_client knowledge_curl update_https
+  bundle_list)
+CC=clang CXX=clang++ stage "build (clang: fuzz, foundation)" build build/fuzz \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
+  -- "${fuzz_targets[@]/%/_fuzz}" excel_seed_corpus foundation_tests
+stage "tests (clang, foundation)" run_tests build/fuzz -R '^foundation_tests$'
+# fuzz_one NAME SECONDS SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
 fuzz_one() {
-  local name="$1" dir=build/fuzz
-  shift
+  local name="$1" seconds="$2" dir=build/fuzz
+  shift 2
+  echo "-- $name (${seconds} s)"
   mkdir -p "$dir/corpus/$name" "$dir/crashes"
-  "$dir/bin/${name}_fuzz" -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -timeout=10 \
+  "$dir/bin/${name}_fuzz" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$dir/crashes/" "$dir/corpus/$name" "$@" \
-    2>&1 | tail -n 2
+    2>&1 | grep -E 'DONE|^Done|==ERROR|SUMMARY|deadly signal|Test unit written'
   return "${PIPESTATUS[0]}"
 }
 fuzz_all() {
+  local seconds status=0 name seeds
+  seconds=$(((${VELMORA_FUZZ_SECONDS:-360} + ${#fuzz_targets[@]} - 1) / ${#fuzz_targets[@]}))
   build/fuzz/bin/excel_seed_corpus build/fuzz/corpus/xlsx-seeds build/fuzz/corpus/xls-seeds \
     >/dev/null
-  fuzz_one http_reply fuzz/corpus/http_reply
-  fuzz_one knowledge_text fuzz/corpus/knowledge_text
-  fuzz_one xlsx build/fuzz/corpus/xlsx-seeds
-  fuzz_one xls build/fuzz/corpus/xls-seeds
-  fuzz_one store tests/excel/fuzz/store-seeds
-  fuzz_one update_manifest fuzz/corpus/update_manifest
+  for name in "${fuzz_targets[@]}"; do
+    case "$name" in
+      xlsx | xls) seeds="build/fuzz/corpus/$name-seeds" ;;
+      store) seeds=tests/excel/fuzz/store-seeds ;;
+      *) seeds="fuzz/corpus/$name" ;;
+    esac
+    fuzz_one "$name" "$seconds" "$seeds" || status=1
+  done
+  return "$status"
 }
 stage "fuzz" fuzz_all
 
