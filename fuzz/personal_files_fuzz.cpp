@@ -13,10 +13,10 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/secure_store.h"
-#include "foundation/settings/desktop_settings.h"
 #include "fuzz/scratch.h"
 #include "pharmacy/pharmacy_workflow_preferences.h"
 #include "phrases/personal_backup.h"
+#include "settings/desktop_settings.h"
 
 namespace {
 
