@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 
@@ -98,17 +99,26 @@ TEST(JobPoolTest, DeliveredInSubmitOrderUnfinishedOnesDoNotHoldOthersBack) {
 }
 
 TEST(JobPoolTest, AFailingCallbackEndsThePassOnly) {
-  JobPool pool;
+  JobPool pool(1);
   int later = 0;
   pool.submit(
       "first", [] { return std::any(1); },
       [](std::any, std::exception_ptr) { throw RuntimeError("broken page"); });
   pool.submit(
       "second", [] { return std::any(2); }, [&](std::any, std::exception_ptr) { ++later; });
-  QTest::qWait(50);
+  // One worker takes the jobs in turn: once a third has started, both are finished.
+  std::promise<void> started;
+  pool.submit(
+      "third",
+      [&started] {
+        started.set_value();
+        return std::any();
+      },
+      [](std::any, std::exception_ptr) {});
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_THROW(pool.poll(), RuntimeError);
   EXPECT_EQ(later, 0);
-  pool.poll();
+  drain(pool);
   EXPECT_EQ(later, 1);
   EXPECT_TRUE(pool.empty());
 }
@@ -118,15 +128,17 @@ TEST(JobPoolTest, ShutdownCancelsQueuedWorkAndRefusesNewWork) {
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   std::atomic<int> ran{0};
+  std::promise<void> started;
   pool.submit(
       "busy",
-      [gate, &ran] {
+      [gate, &ran, &started] {
+        started.set_value();
         gate.wait();
         ++ran;
         return std::any();
       },
       [](std::any, std::exception_ptr) {});
-  QTest::qWait(20);
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   pool.submit(
       "queued",
       [&ran] {
@@ -137,9 +149,9 @@ TEST(JobPoolTest, ShutdownCancelsQueuedWorkAndRefusesNewWork) {
   pool.shutdown();
   EXPECT_THROW(pool.submit("late", [] { return std::any(); }, {}), RuntimeError);
   release.set_value();
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.load() > 0; }, 10000)) << "the running job ends";
   pool.poll();
-  EXPECT_EQ(ran.load(), 1) << "the running job ends, the queued one never runs";
+  EXPECT_EQ(ran.load(), 1) << "the queued one never runs";
 }
 
 }  // namespace
