@@ -21,7 +21,9 @@ void drain(JobPool& pool) {
 }
 
 TEST(JobPoolTest, ValuesErrorsAndEmptyValues) {
-  JobPool pool;
+  // One worker finishes the jobs in turn, so every poll finds a prefix of
+  // them finished and the order below is the submit order.
+  JobPool pool(1);
   std::vector<std::string> seen;
   pool.submit(
       "a", [] { return std::any(std::string("값")); },
