@@ -71,7 +71,8 @@ TEST(JobPoolTest, ANewerJobOfTheSameKeyWins) {
 }
 
 TEST(JobPoolTest, DeliveredInSubmitOrderUnfinishedOnesDoNotHoldOthersBack) {
-  JobPool pool;
+  // The slow job keeps one worker; the other runs x before y.
+  JobPool pool(2);
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   std::vector<std::string> delivered;
