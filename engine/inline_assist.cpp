@@ -1,5 +1,6 @@
 #include "engine/inline_assist.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -51,8 +52,11 @@ Inline::Inline(TimerHost& root, SettingsGetter settings, std::shared_ptr<StatusC
     : root_(root),
       settings_(std::move(settings)),
       status_(std::move(status)),
+      waker_(root.waker([this, life = std::weak_ptr<int>(life_)] {
+        if (life.lock()) woken();
+      })),
       uia_(std::move(neighbours.uia)),
-      keys_(std::make_unique<Keys>()),
+      keys_(std::make_unique<Keys>(waker_)),
       knowledge_(neighbours.knowledge ? std::move(neighbours.knowledge)
                                       : std::make_shared<KnowledgeAnswers>()),
       lookup_(neighbours.lookup ? std::move(neighbours.lookup) : LookupFunction(&Inline::lookup)) {
@@ -82,9 +86,15 @@ Inline::~Inline() {
 
 void Inline::schedule(int milliseconds) {
   std::weak_ptr<int> life = life_;
-  root_.after(milliseconds, [this, life] {
-    if (life.lock()) tick();
+  root_.after(milliseconds, [this, life, chain = chain_] {
+    if (life.lock() && chain == chain_) tick();
   });
+}
+
+void Inline::woken() {
+  if (closed_) return;
+  ++chain_;
+  tick();
 }
 
 void Inline::set_modern_view(std::shared_ptr<InlineViewPort> view) {
@@ -160,7 +170,8 @@ void Inline::handle_event(const KeyEvent& event) {
     default:
       break;
   }
-  last_input_ = monotonic();
+  // The quiet delay counts from when the key was typed, not from this tick.
+  last_input_ = std::max(last_input_, event.time > 0 ? event.time : monotonic());
   clear();
   fingerprint_.reset();
 }

@@ -118,6 +118,9 @@ class Inline {
 
  private:
   void schedule(int milliseconds);
+  // A key the hook saw or a finished lookup: tick now and count the
+  // following intervals from here.
+  void woken();
   void handle_event(const KeyEvent& event);
   void record_failure(const std::exception& failure);
   int next_interval() const;
@@ -128,6 +131,13 @@ class Inline {
   TimerHost& root_;
   SettingsGetter settings_;
   std::shared_ptr<StatusCell> status_;
+  // Pending timer callbacks and wakes hold a weak reference: once the engine
+  // is gone they do nothing.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  // None when the timer host cannot be woken; the ticks alone drive the engine.
+  std::shared_ptr<Waker> waker_;
+  // Only the tick scheduled last runs; a wake starts a new chain.
+  std::uint64_t chain_ = 0;
   std::shared_ptr<InlineViewPort> modern_view_;
   bool enabled_ = false;
   bool closed_ = false;
@@ -150,9 +160,6 @@ class Inline {
   double last_input_ = 0;
   bool shown_ = false;
   std::shared_ptr<PhraseWindow> phrase_window_;
-  // Pending timer callbacks hold a weak reference: once the engine is gone
-  // they do nothing.
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace velmora::inline_assist

@@ -72,9 +72,12 @@ struct Keys::Shared {
   bool modifier_held() const;
   // Notes that the system called the procedure (for the watchdog).
   void seen(const win32::KEYINFO& info);
+  // Queues an event stamped with the time now and wakes the owner.
+  void post(KeyEvent event);
 
   std::shared_ptr<win32::Api> api;
   EventRing events;
+  std::shared_ptr<Waker> waker;  // set before the thread starts; may be none
   Published<PublishedArming> armed;
   std::atomic<std::uint64_t> disarmed{0};  // generation the hook consumed
   std::uint64_t generation = 0;            // UI thread only

@@ -149,6 +149,11 @@ std::string_view kind_name(EventKind kind) {
   return "changed";
 }
 
+bool KeyEvent::operator==(const KeyEvent& other) const {
+  return kind == other.kind && token == other.token && flags == other.flags && vk == other.vk &&
+         all_released == other.all_released && window == other.window && role == other.role;
+}
+
 Arming arming_for(HWND hwnd, double armed_at, std::int64_t token, bool has_rows) {
   const auto [focus, pid] = focus_of(win32::api(), hwnd);
   return Arming{hwnd, armed_at, token, has_rows, focus, pid};
@@ -210,6 +215,12 @@ void Keys::Shared::seen(const KEYINFO& info) {
   last_seen.store(info.time, std::memory_order_relaxed);
 }
 
+void Keys::Shared::post(KeyEvent event) {
+  event.time = monotonic();
+  events.put(event);
+  if (waker) waker->wake();
+}
+
 LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   if (code < 0) return pass(code, wp, lp);
   const KEYINFO info = *reinterpret_cast<const KEYINFO*>(lp);
@@ -217,7 +228,7 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   const DWORD vk = info.vk;
   if (info.extra == OWN_INPUT) return pass(code, wp, lp);
   if (is_key_up(wp) && blocked.contains(vk)) {
-    if (auto pending = blocked.release(vk)) events.put(*pending);
+    if (auto pending = blocked.release(vk)) post(*pending);
     return 1;
   }
   if (!enabled.load(std::memory_order_acquire) || !is_key_down(wp)) return pass(code, wp, lp);
@@ -241,17 +252,22 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
       blocked.block(vk, event, info.time);
     } else {
       blocked.block(vk, std::nullopt, info.time);
-      events.put(event);
+      post(event);
     }
     return 1;
   }
-  events.put(KeyEvent{});  // "changed"
+  post(KeyEvent{});  // "changed"
   return pass(code, wp, lp);
 }
 
 // --- Keys ----------------------------------------------------------------------------
 
 Keys::Keys() : Keys(std::make_shared<Shared>()) {
+  start();
+}
+
+Keys::Keys(std::shared_ptr<Waker> waker) : Keys(std::make_shared<Shared>()) {
+  shared_->waker = std::move(waker);
   start();
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/timer_host.h"
 #include "windows/win32/types.h"
 
 namespace velmora::inline_assist {
@@ -47,6 +48,8 @@ std::string_view kind_name(EventKind kind);
 // One event of a hook's queue. Accept-key events carry the arming's token
 // ("changed" carries none); capture events carry (flags, vk) or whether every
 // captured key is released; mode events the foreground window and the role.
+// `time` is when the hook saw the key (monotonic seconds, 0 when unknown);
+// it says when, not what, so events compare without it.
 struct KeyEvent {
   EventKind kind = EventKind::changed;
   std::optional<std::int64_t> token;
@@ -55,7 +58,8 @@ struct KeyEvent {
   bool all_released = false;
   win32::HWND window = nullptr;
   int role = -1;
-  bool operator==(const KeyEvent&) const = default;
+  double time = 0;
+  bool operator==(const KeyEvent& other) const;
 };
 
 class Keys {
@@ -63,6 +67,8 @@ class Keys {
   // Installs the hook; RuntimeError "자동완성 확정 키를 등록하지 못했습니다." when
   // it is not installed within 3 s. The hook starts disabled.
   Keys();
+  // The same, and every event the hook queues wakes the owner's loop.
+  explicit Keys(std::shared_ptr<Waker> waker);
   virtual ~Keys();
   Keys(const Keys&) = delete;
   Keys& operator=(const Keys&) = delete;

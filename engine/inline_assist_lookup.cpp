@@ -109,8 +109,12 @@ std::shared_ptr<LookupJob> Inline::submit_lookup(const std::string& query,
     return LookupJob::completed(lookup_(query, context, settings));
   }
   LookupFunction lookup = lookup_;
+  // A finished lookup wakes the engine, so its rows show when they arrive.
+  std::function<void()> finished;
+  if (waker_) finished = [waker = waker_] { waker->wake(); };
   return executor_->submit(
-      [lookup, query, context, settings] { return lookup(query, context, settings); });
+      [lookup, query, context, settings] { return lookup(query, context, settings); },
+      std::move(finished));
 }
 
 }  // namespace velmora::inline_assist

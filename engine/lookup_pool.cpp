@@ -36,11 +36,11 @@ LookupResult LookupJob::result() const {
   return result_;
 }
 
-void LookupJob::run() {
+bool LookupJob::run() {
   std::function<LookupResult()> work;
   {
     std::lock_guard lock(mutex_);
-    if (state_ != State::pending) return;
+    if (state_ != State::pending) return false;
     state_ = State::running;
     work = std::move(work_);
   }
@@ -55,12 +55,17 @@ void LookupJob::run() {
   result_ = std::move(result);
   failure_ = failure;
   state_ = State::finished;
+  return true;
 }
 
 struct LookupPool::Queue {
+  struct Entry {
+    std::shared_ptr<LookupJob> job;
+    std::function<void()> finished;
+  };
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::shared_ptr<LookupJob>> jobs;
+  std::deque<Entry> jobs;
   bool stopping = false;
 };
 
@@ -68,15 +73,15 @@ namespace {
 
 void work_loop(std::shared_ptr<LookupPool::Queue> queue) {
   for (;;) {
-    std::shared_ptr<LookupJob> job;
+    LookupPool::Queue::Entry entry;
     {
       std::unique_lock lock(queue->mutex);
       queue->wake.wait(lock, [&] { return queue->stopping || !queue->jobs.empty(); });
       if (queue->stopping) return;
-      job = std::move(queue->jobs.front());
+      entry = std::move(queue->jobs.front());
       queue->jobs.pop_front();
     }
-    job->run();
+    if (entry.job->run() && entry.finished) entry.finished();
   }
 }
 
@@ -93,14 +98,15 @@ LookupPool::~LookupPool() {
     thread.join();
 }
 
-std::shared_ptr<LookupJob> LookupPool::submit(std::function<LookupResult()> work) {
+std::shared_ptr<LookupJob> LookupPool::submit(std::function<LookupResult()> work,
+                                              std::function<void()> finished) {
   auto job = std::make_shared<LookupJob>(std::move(work));
   std::lock_guard lock(queue_->mutex);
   if (queue_->stopping) {
     job->cancel();
     return job;
   }
-  queue_->jobs.push_back(job);
+  queue_->jobs.push_back({job, std::move(finished)});
   queue_->wake.notify_one();
   return job;
 }
@@ -108,8 +114,8 @@ std::shared_ptr<LookupJob> LookupPool::submit(std::function<LookupResult()> work
 void LookupPool::shutdown() {
   std::lock_guard lock(queue_->mutex);
   queue_->stopping = true;
-  for (auto& job : queue_->jobs)
-    job->cancel();
+  for (auto& entry : queue_->jobs)
+    entry.job->cancel();
   queue_->jobs.clear();
   queue_->wake.notify_all();
 }

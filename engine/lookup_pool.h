@@ -36,8 +36,8 @@ class LookupJob {
   // The result, or the job's failure raised again. Only once done().
   LookupResult result() const;
 
-  // Runs the job on the calling thread unless it was cancelled.
-  void run();
+  // Runs the job on the calling thread unless it was cancelled; true when it ran.
+  bool run();
 
  private:
   mutable std::mutex mutex_;
@@ -55,7 +55,10 @@ class LookupPool {
   LookupPool(const LookupPool&) = delete;
   LookupPool& operator=(const LookupPool&) = delete;
 
-  std::shared_ptr<LookupJob> submit(std::function<LookupResult()> work);
+  // `finished`, when given, runs on the worker once the job is done (not
+  // when it was cancelled before it started).
+  std::shared_ptr<LookupJob> submit(std::function<LookupResult()> work,
+                                    std::function<void()> finished = {});
   // Cancels every job that has not started and lets the workers end; does not wait.
   void shutdown();
   int workers() const { return workers_; }

@@ -16,7 +16,8 @@ if(WIN32)
 else()
   # The knowledge transport's sockets. Its Windows side (Winsock) comes with
   # the knowledge client's Windows build, which waits for OpenSSL on Windows.
-  list(APPEND VELMORA_SEAM_SOURCES socket.cpp)
+  # The event loop's wake signal comes with the program's Windows build.
+  list(APPEND VELMORA_SEAM_SOURCES socket.cpp wake_signal.cpp)
 endif()
 list(TRANSFORM VELMORA_SEAM_SOURCES
      PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)

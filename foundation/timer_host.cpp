@@ -8,6 +8,10 @@
 
 namespace velmora {
 
+std::shared_ptr<Waker> TimerHost::waker(std::function<void()>) {
+  return nullptr;
+}
+
 EventLoop::EventLoop() : owner_(std::this_thread::get_id()) {}
 
 EventLoop::~EventLoop() {

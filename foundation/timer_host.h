@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,11 +15,24 @@
 
 namespace velmora {
 
+// Lets another thread have work run on the UI thread now rather than at the
+// next timer. wake() never allocates, blocks or takes a lock, so a keyboard
+// hook procedure may call it; wakes before the UI thread runs make one call.
+class Waker {
+ public:
+  virtual ~Waker() = default;
+  virtual void wake() noexcept = 0;
+};
+
 class TimerHost {
  public:
   virtual ~TimerHost() = default;
   // Runs callback once, on the UI thread, after about `milliseconds` ms.
   virtual void after(int milliseconds, std::function<void()> callback) = 0;
+  // On the UI thread: a waker whose wake() runs callback on the UI thread
+  // soon, until the waker is released or the host closes. None when this
+  // host cannot be woken from other threads; its timers alone drive the work.
+  virtual std::shared_ptr<Waker> waker(std::function<void()> callback);
 };
 
 // A small single-threaded event loop: the thread that builds it is its UI

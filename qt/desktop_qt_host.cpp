@@ -1,5 +1,6 @@
 #include "qt/desktop_qt_host.h"
 
+#include <QSocketNotifier>
 #include <QThread>
 #include <climits>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/platform/wake_signal.h"
 #include "qt/kit/desktop_modern_guard.h"
 
 namespace velmora::desktop_qt_host {
@@ -19,9 +21,61 @@ int interval(double milliseconds) {
   return static_cast<int>(std::trunc(milliseconds));
 }
 
+// What the waking threads hold. Wakes fold into one until the UI thread
+// has taken them.
+class SignalWaker final : public Waker {
+ public:
+  SignalWaker() : signal(std::make_shared<platform::WakeSignal>()) {}
+  // The watch on the UI thread sees the signal, finds the waker gone and ends.
+  ~SignalWaker() override { signal->raise(); }
+  void wake() noexcept override {
+    if (!pending.exchange(true, std::memory_order_acq_rel)) signal->raise();
+  }
+
+  std::atomic<bool> pending{false};
+  const std::shared_ptr<platform::WakeSignal> signal;
+};
+
 }  // namespace
 
 QtEventHost::QtEventHost() : QObject(nullptr) {}
+
+std::shared_ptr<Waker> QtEventHost::waker(std::function<void()> callback) {
+  if (QThread::currentThread() != thread())
+    throw RuntimeError("UI timers must be scheduled on the UI thread");
+  auto waker = std::make_shared<SignalWaker>();
+  // The notifier keeps the signal open for as long as it watches it.
+  std::shared_ptr<platform::WakeSignal> signal = waker->signal;
+  std::weak_ptr<SignalWaker> weak = waker;
+  auto* notifier = new QSocketNotifier(signal->handle(), QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this,
+          [this, notifier, signal, weak, callback = std::move(callback)] {
+            signal->clear();
+            std::shared_ptr<SignalWaker> alive = weak.lock();
+            if (!alive) {
+              notifier->setEnabled(false);
+              notifier->deleteLater();
+              return;
+            }
+            // Taken before the callback runs, so a wake during it comes again.
+            alive->pending.store(false, std::memory_order_release);
+            if (closed_) return;
+            try {
+              callback();
+            } catch (...) {
+              report(desktop_modern::describe_current_error());
+            }
+          });
+  return waker;
+}
+
+void QtEventHost::report(const std::string& text) {
+  if (report_) {
+    report_(text);
+  } else {
+    std::cerr << "Unhandled failure in a UI timer: " << text << std::endl;
+  }
+}
 
 void QtEventHost::after(int milliseconds, std::function<void()> callback) {
   schedule(milliseconds, std::move(callback));
@@ -55,12 +109,7 @@ void QtEventHost::fire(QTimer* timer, Identifier identifier,
   try {
     run();
   } catch (...) {
-    const std::string text = desktop_modern::describe_current_error();
-    if (report_) {
-      report_(text);
-    } else {
-      std::cerr << "Unhandled failure in a UI timer: " << text << std::endl;
-    }
+    report(desktop_modern::describe_current_error());
   }
 }
 

@@ -27,6 +27,9 @@ class QtEventHost : public QObject, public TimerHost {
 
   // The timer-host interface: schedule() without the identifier.
   void after(int milliseconds, std::function<void()> callback) override;
+  // Wakes arrive through a socket notifier on a wake signal, so an idle
+  // loop sleeps until one comes. RuntimeError from another thread.
+  std::shared_ptr<Waker> waker(std::function<void()> callback) override;
   // Runs callback once after max(0, milliseconds) ms, fractions cut off.
   // Nothing (and no identifier used up) once closed; RuntimeError "UI timers
   // must be scheduled on the UI thread" from any other thread.
@@ -45,6 +48,7 @@ class QtEventHost : public QObject, public TimerHost {
 
  private:
   void fire(QTimer* timer, Identifier identifier, const std::function<void()>& callback);
+  void report(const std::string& text);
 
   // Read by a refused schedule() from any thread.
   std::atomic<bool> closed_{false};

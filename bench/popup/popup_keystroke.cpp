@@ -2,8 +2,9 @@
 // program's classic edit control to the candidate popup being visible, on the
 // simulated desktop with the real hooks, text target, starter data set,
 // engine on the Qt event loop and the Qt popup (offscreen). Reported as the
-// median and 95th percentile over the iterations and as the median's ratio to
-// the budget: the engine's quiet interval, one tick and one 60 Hz frame.
+// median and the 95th percentile over the iterations, and the median as a
+// ratio to the budget: the engine's quiet interval, one tick and one 60 Hz
+// frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,9 +17,9 @@
 #include "engine/clock.h"
 #include "engine/inline_assist.h"
 #include "foundation/app_paths.h"
+#include "foundation/settings/desktop_settings.h"
 #include "qt/desktop_modern_inline.h"
 #include "qt/desktop_qt_host.h"
-#include "settings/desktop_settings.h"
 #include "windows/desktop/engine_text_access.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/sim_desktop.h"
@@ -119,9 +120,10 @@ void keystroke_to_popup(benchmark::State& state) {
   }
   std::sort(samples.begin(), samples.end());
   const double median = samples[samples.size() / 2];
+  const double p95 = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
   const double budget = QUIET_MS + TICK_MS + FRAME_MS;
   state.counters["median_ms"] = median;
-  state.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+  state.counters["p95_ms"] = p95;
   state.counters["budget_ms"] = budget;
   state.counters["ratio_to_budget"] = median / budget;
 }

@@ -16,12 +16,40 @@
 
 namespace velmora::testing {
 
-// Timers that run only when the test fires them.
+// A waker that only counts; the test runs its callback (ManualTimers::wake_up).
+class CountingWaker : public Waker {
+ public:
+  void wake() noexcept override { wakes.fetch_add(1); }
+  std::atomic<int> wakes{0};
+  std::function<void()> callback;
+};
+
+// Timers that run only when the test fires them. Wakers only when asked.
 class ManualTimers : public TimerHost {
  public:
   void after(int milliseconds, std::function<void()> callback) override {
     pending.push_back({milliseconds, std::move(callback)});
   }
+  std::shared_ptr<Waker> waker(std::function<void()> callback) override {
+    if (!wakeable) return nullptr;
+    auto made = std::make_shared<CountingWaker>();
+    made->callback = std::move(callback);
+    wakers.push_back(made);
+    return made;
+  }
+  // Runs the callback of every waker woken since the last call, once each;
+  // returns how many ran.
+  int wake_up() {
+    int ran = 0;
+    for (auto& made : wakers) {
+      if (made->wakes.exchange(0) == 0) continue;
+      made->callback();
+      ++ran;
+    }
+    return ran;
+  }
+  bool wakeable = false;
+  std::vector<std::shared_ptr<CountingWaker>> wakers;
   // Runs the callbacks pending now (not those they schedule); returns how many.
   int fire() {
     auto due = std::exchange(pending, {});

@@ -1,6 +1,7 @@
 // The hook procedures allocate nothing: a counting operator new around
 // direct calls, after one warm-up pass lets the simulated facade settle
 // its own bookkeeping.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -54,29 +55,49 @@ std::size_t allocations_of(Keys&& keys) {
   return allocations;
 }
 
-class HookAllocationTest : public HookFixture {};
+// Counts its wakes and wakes nobody.
+class CountingWaker final : public Waker {
+ public:
+  void wake() noexcept override { wakes.fetch_add(1, std::memory_order_relaxed); }
+  std::atomic<int> wakes{0};
+};
+
+class HookAllocationTest : public HookFixture {
+ protected:
+  // Typing, a swallowed Down with its repeat, an accepted Enter and one of
+  // the program's own keys, straight into the hook procedure.
+  std::size_t accept_key_allocations(Keys& keys) {
+    keys.set_enabled(true);
+    keys.set_accept_mode("enter");
+    return allocations_of([&] {
+      for (int vk : {65, win32::VK_SPACE}) {  // typing posts "changed"
+        call(keys, 256, vk);
+        call(keys, 257, vk);
+      }
+      keys.set_armed(arming_for(window, monotonic(), 3, true));
+      call(keys, 256, win32::VK_DOWN);  // swallowed, posts "next"
+      call(keys, 256, win32::VK_DOWN);  // its repeat
+      call(keys, 257, win32::VK_DOWN);
+      keys.set_armed(arming_for(window, monotonic(), 3, true));
+      call(keys, 256, win32::VK_RETURN);  // "accept" at the release
+      call(keys, 257, win32::VK_RETURN);
+      call(keys, 256, 65, OWN_INPUT);
+      while (keys.take_event()) {
+      }
+    });
+  }
+};
 
 TEST_F(HookAllocationTest, AcceptKeyHookAllocatesNothing) {
   Keys keys;
-  keys.set_enabled(true);
-  keys.set_accept_mode("enter");
-  auto presses = [&] {
-    for (int vk : {65, win32::VK_SPACE}) {  // typing posts "changed"
-      call(keys, 256, vk);
-      call(keys, 257, vk);
-    }
-    keys.set_armed(arming_for(window, monotonic(), 3, true));
-    call(keys, 256, win32::VK_DOWN);  // swallowed, posts "next"
-    call(keys, 256, win32::VK_DOWN);  // its repeat
-    call(keys, 257, win32::VK_DOWN);
-    keys.set_armed(arming_for(window, monotonic(), 3, true));
-    call(keys, 256, win32::VK_RETURN);  // "accept" at the release
-    call(keys, 257, win32::VK_RETURN);
-    call(keys, 256, 65, OWN_INPUT);
-    while (keys.take_event()) {
-    }
-  };
-  EXPECT_EQ(allocations_of(presses), 0u);
+  EXPECT_EQ(accept_key_allocations(keys), 0u);
+}
+
+TEST_F(HookAllocationTest, WakingTheEngineAllocatesNothing) {
+  auto waker = std::make_shared<CountingWaker>();
+  Keys keys(waker);
+  EXPECT_EQ(accept_key_allocations(keys), 0u);
+  EXPECT_EQ(waker->wakes.load(), 2 * 4);  // each of the four events wakes, in both passes
 }
 
 TEST_F(HookAllocationTest, ModeKeyAndCaptureHooksAllocateNothing) {

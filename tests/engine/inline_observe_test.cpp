@@ -162,7 +162,13 @@ TEST_F(InlineObserveTest, FailedLookupIsRecordedAndRetried) {
   };
   build();
   engine->set_enabled(true);
-  tick();
+  {
+    // The failure is taken by the tick after the submission: had the lookup
+    // finished within the submitting tick, the failure would be taken there
+    // and the second tick would already start the retry.
+    std::lock_guard hold(lookup_mutex);
+    tick();
+  }
   tick();
   EXPECT_EQ(engine->last_error(), "ValueError: 자동완성에 사용할 자료를 선택하세요.");
   EXPECT_FALSE(engine->fingerprint().has_value());

@@ -131,13 +131,14 @@ TEST_F(InlineTickTest, StaleNavigationActsLikeTyping) {
   tick_until_shown();
   ASSERT_TRUE(engine->shown());
   engine->keys().set_armed(Arming{window, monotonic(), engine->token() - 1, true});
+  const double pressed = monotonic();
   EXPECT_TRUE(down(engine->keys(), 40));
   advance_manual_clock(0.01);
   timers.fire();
   EXPECT_FALSE(engine->shown());
   EXPECT_FALSE(view->visible);
   EXPECT_FALSE(engine->fingerprint().has_value());
-  EXPECT_DOUBLE_EQ(engine->last_input(), monotonic());
+  EXPECT_DOUBLE_EQ(engine->last_input(), pressed);  // the key's own time
 }
 
 TEST_F(InlineTickTest, DismissHidesUntilTheFieldChanges) {
@@ -337,6 +338,59 @@ TEST_F(InlineTickTest, TickAlwaysRearms) {
   text->capture_failure = nullptr;
   tick_until_shown();
   EXPECT_TRUE(engine->shown());
+}
+
+TEST_F(InlineTickTest, QuietDelayCountsFromTheKeysOwnTime) {
+  build();
+  engine->set_enabled(true);
+  tick_until_shown();
+  ASSERT_TRUE(engine->shown());
+  const int captures = text->captures;
+  const double typed = monotonic();
+  EXPECT_FALSE(down(engine->keys(), 65));
+  advance_manual_clock(0.061);  // the tick comes late: the pause is already over
+  timers.fire();
+  EXPECT_DOUBLE_EQ(engine->last_input(), typed);
+  EXPECT_EQ(text->captures, captures + 1);
+}
+
+TEST_F(InlineTickTest, AKeyWakesTheEngineAndStartsANewChainOfTicks) {
+  timers.wakeable = true;
+  build();
+  engine->set_enabled(true);
+  tick_until_shown();
+  ASSERT_TRUE(engine->shown());
+  timers.wake_up();
+  timers.fire();
+  ASSERT_EQ(timers.pending.size(), 1u);
+  EXPECT_FALSE(down(engine->keys(), 65));
+  EXPECT_EQ(timers.wake_up(), 1);  // the woken tick took the key at once
+  EXPECT_FALSE(engine->shown());
+  EXPECT_FALSE(engine->keys().has_events());
+  ASSERT_EQ(timers.pending.size(), 2u);
+  EXPECT_EQ(timers.pending[1].first, 30);
+  // The tick scheduled before the wake does nothing; the new one goes on.
+  EXPECT_EQ(timers.fire(), 2);
+  EXPECT_EQ(timers.pending.size(), 1u);
+}
+
+TEST_F(InlineTickTest, AFinishedLookupIsPresentedWhenItArrives) {
+  timers.wakeable = true;
+  build();
+  engine->set_enabled(true);
+  {
+    std::lock_guard hold(lookup_mutex);
+    timers.fire();  // observes and submits; the lookup cannot finish yet
+    ASSERT_TRUE(engine->future());
+    EXPECT_FALSE(engine->shown());
+  }
+  auto& woken = timers.wakers.front()->wakes;
+  for (int i = 0; i < 2000 && woken.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(timers.wake_up(), 1);
+  EXPECT_TRUE(engine->shown());  // in the woken tick, not the next timer's
+  EXPECT_FALSE(engine->future());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSocketNotifier>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <climits>
@@ -124,6 +126,55 @@ TEST(QtEventHostTest, AfterDestroyNothingRuns) {
   EXPECT_EQ(host.pending(), 0u);
   host.destroy();  // a second time: nothing
   EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST(QtEventHostTest, WakesFromOtherThreadsRunOnTheUiThreadFoldedIntoOne) {
+  QtEventHost host;
+  std::vector<bool> on_ui_thread;
+  auto waker =
+      host.waker([&] { on_ui_thread.push_back(QThread::currentThread() == host.thread()); });
+  ASSERT_TRUE(waker);
+  std::thread worker([&] {
+    for (int i = 0; i < 5; ++i)
+      waker->wake();
+  });
+  worker.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !on_ui_thread.empty(); }, 3000));
+  QTest::qWait(30);
+  EXPECT_EQ(on_ui_thread, std::vector<bool>{true});  // five wakes, one call
+  waker->wake();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return on_ui_thread.size() == 2; }, 3000));
+  EXPECT_TRUE(host.pending() == 0);  // no timer: the loop slept until the wake
+  std::string error;
+  std::thread refused([&] {
+    try {
+      host.waker([] {});
+    } catch (const RuntimeError& e) {
+      error = e.what();
+    }
+  });
+  refused.join();
+  EXPECT_EQ(error, "UI timers must be scheduled on the UI thread");
+}
+
+TEST(QtEventHostTest, AReleasedWakerOrAClosedHostRunsNothing) {
+  QtEventHost host;
+  int calls = 0;
+  auto released = host.waker([&] { ++calls; });
+  auto kept = host.waker([&] { ++calls; });
+  std::thread worker([waker = std::move(released)]() mutable {
+    waker->wake();
+    waker.reset();  // the last holder lets go on another thread
+  });
+  worker.join();
+  // Its watch ends without running the callback.
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return host.findChildren<QSocketNotifier*>().size() == 1; }, 3000));
+  EXPECT_EQ(calls, 0);
+  host.destroy();
+  kept->wake();
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(ValueTest, HoldsWholeValuesAcrossThreads) {

@@ -87,7 +87,14 @@ class PopupEndToEndTest : public ::testing::Test {
   bool shown() {
     return until([&] { return popup->isVisible() && engine->shown(); });
   }
+  // Presses vk right after the engine re-armed the hook: an arming counts
+  // for 0.7 s, and a loaded machine may keep the test's own checks busy for
+  // longer than that since the last re-arming.
   void key(int vk) {
+    until([&] {
+      const auto armed = engine->keys().armed();
+      return armed && inline_assist::monotonic() - armed->armed_at < 0.1;
+    });
     sim->key_down(vk);
     sim->key_up(vk);
   }
@@ -126,8 +133,11 @@ TEST_F(PopupEndToEndTest, TypeSeeChooseAndInsertAStarterTerm) {
   EXPECT_EQ(state.rect.bottom - state.rect.top, expected->height);
   EXPECT_TRUE(state.topmost);
   EXPECT_EQ(state.ex_style & win32::WS_EX_NOACTIVATE, win32::WS_EX_NOACTIVATE);
+  // The other program keeps the foreground. (Qt's activeWindow() says
+  // nothing here: the offscreen platform activates every window it shows,
+  // ignoring the attribute, at a moment that depends on its event queue.)
   EXPECT_EQ(win32::api().GetForegroundWindow(), window);
-  EXPECT_EQ(QApplication::activeWindow(), nullptr);
+  EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
 
   // Down twice: the second row, restyled in place.
   const std::vector<QPushButton*> rows = popup->widgets;

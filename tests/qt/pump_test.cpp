@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qt/desktop_qt_host.h"
@@ -78,6 +79,42 @@ TEST_F(PumpTest, AFailingWindowProcedureDoesNotStopThePass) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("RuntimeError: window procedure failed"),
             std::string::npos);
   EXPECT_EQ(pump.drain(), 0);
+  api().DestroyWindow(hwnd);
+}
+
+std::vector<win32::UINT>& received() {
+  static std::vector<win32::UINT> messages;
+  return messages;
+}
+
+win32::LRESULT recording_proc(win32::HWND, win32::UINT msg, win32::WPARAM, win32::LPARAM) {
+  received().push_back(msg);
+  return 0;
+}
+
+TEST_F(PumpTest, APostedMessageWakesTheLoopWithoutPolling) {
+  win32::WINDOWCLASS windowclass;
+  windowclass.proc = &recording_proc;
+  windowclass.name = u"PumpWakeWindow";
+  ASSERT_NE(api().RegisterClassW(&windowclass), 0);
+  const win32::HWND hwnd = api().CreateWindowExW(0, u"PumpWakeWindow", u"", 0, 0, 0, 0, 0, nullptr,
+                                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  received().clear();
+  api().PostMessageW(hwnd, 0x8004, 0, 0);  // before the pump: taken at its start
+  MessagePump pump;
+  EXPECT_TRUE(pump.notified());
+  EXPECT_TRUE(QTest::qWaitFor([] { return received().size() == 1; }, 3000));
+  std::thread poster([&] { api().PostMessageW(hwnd, 0x8005, 0, 0); });
+  poster.join();
+  EXPECT_TRUE(QTest::qWaitFor([] { return received().size() == 2; }, 3000));
+  EXPECT_EQ(received(), (std::vector<win32::UINT>{0x8004, 0x8005}));
+  pump.stop();
+  EXPECT_FALSE(pump.running());
+  api().PostMessageW(hwnd, 0x8006, 0, 0);
+  QTest::qWait(30);
+  EXPECT_EQ(received().size(), 2u);  // stopped: nothing drains
+  EXPECT_EQ(pump.drain(), 1);
   api().DestroyWindow(hwnd);
 }
 

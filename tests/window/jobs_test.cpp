@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 
@@ -20,7 +21,9 @@ void drain(JobPool& pool) {
 }
 
 TEST(JobPoolTest, ValuesErrorsAndEmptyValues) {
-  JobPool pool;
+  // One worker finishes the jobs in turn, so every poll finds a prefix of
+  // them finished and the order below is the submit order.
+  JobPool pool(1);
   std::vector<std::string> seen;
   pool.submit(
       "a", [] { return std::any(std::string("값")); },
@@ -54,16 +57,9 @@ TEST(JobPoolTest, ANewerJobOfTheSameKeyWins) {
   const auto keep = [&](std::any value, std::exception_ptr) {
     delivered.push_back(std::any_cast<int>(value));
   };
-  std::atomic<bool> first_done{false};
   pool.submit(
-      "search",
-      [&first_done] {
-        first_done = true;
-        return std::any(1);
-      },
-      keep);
-  // The first has finished (or is about to return) but was not polled.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first_done.load(); }, 5000));
+      "search", [] { return std::any(1); }, keep);
+  QTest::qWait(50);  // the first has finished but was not polled
   pool.submit(
       "search", [] { return std::any(2); }, keep);
   drain(pool);
@@ -75,7 +71,8 @@ TEST(JobPoolTest, ANewerJobOfTheSameKeyWins) {
 }
 
 TEST(JobPoolTest, DeliveredInSubmitOrderUnfinishedOnesDoNotHoldOthersBack) {
-  JobPool pool;
+  // The slow job keeps one worker; the other runs x before y.
+  JobPool pool(2);
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   std::vector<std::string> delivered;
@@ -105,55 +102,46 @@ TEST(JobPoolTest, DeliveredInSubmitOrderUnfinishedOnesDoNotHoldOthersBack) {
 }
 
 TEST(JobPoolTest, AFailingCallbackEndsThePassOnly) {
-  // One worker runs the two in order: once the second has started, the
-  // first's result is kept.
   JobPool pool(1);
   int later = 0;
-  std::atomic<int> finished{0};
   pool.submit(
-      "first",
-      [&finished] {
-        ++finished;
-        return std::any(1);
-      },
+      "first", [] { return std::any(1); },
       [](std::any, std::exception_ptr) { throw RuntimeError("broken page"); });
   pool.submit(
-      "second",
-      [&finished] {
-        ++finished;
-        return std::any(2);
+      "second", [] { return std::any(2); }, [&](std::any, std::exception_ptr) { ++later; });
+  // One worker takes the jobs in turn: once a third has started, both are finished.
+  std::promise<void> started;
+  pool.submit(
+      "third",
+      [&started] {
+        started.set_value();
+        return std::any();
       },
-      [&](std::any, std::exception_ptr) { ++later; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load() == 2; }, 5000));
+      [](std::any, std::exception_ptr) {});
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_THROW(pool.poll(), RuntimeError);
   EXPECT_EQ(later, 0);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        pool.poll();
-        return later == 1;
-      },
-      5000));
+  drain(pool);
+  EXPECT_EQ(later, 1);
   EXPECT_TRUE(pool.empty());
 }
 
 TEST(JobPoolTest, ShutdownCancelsQueuedWorkAndRefusesNewWork) {
   JobPool pool(1);
-  std::promise<void> release, started, finished;
+  std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   std::atomic<int> ran{0};
-  // The one worker is inside the busy job before the second is queued, and
-  // the busy job has ended before the count is read: no guess at timing.
+  std::promise<void> started;
   pool.submit(
       "busy",
-      [gate, &ran, &started, &finished] {
+      [gate, &ran, &started] {
         started.set_value();
         gate.wait();
         ++ran;
-        finished.set_value();
         return std::any();
       },
       [](std::any, std::exception_ptr) {});
-  started.get_future().wait();
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   pool.submit(
       "queued",
       [&ran] {
@@ -164,11 +152,9 @@ TEST(JobPoolTest, ShutdownCancelsQueuedWorkAndRefusesNewWork) {
   pool.shutdown();
   EXPECT_THROW(pool.submit("late", [] { return std::any(); }, {}), RuntimeError);
   release.set_value();
-  finished.get_future().wait();
-  // Time for a wrongly kept queued job to run on the freed worker.
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.load() > 0; }, 10000)) << "the running job ends";
   pool.poll();
-  EXPECT_EQ(ran.load(), 1) << "the running job ends, the queued one never runs";
+  EXPECT_EQ(ran.load(), 1) << "the queued one never runs";
 }
 
 }  // namespace

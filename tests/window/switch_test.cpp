@@ -59,7 +59,8 @@ TEST(AutocompleteSwitchTest, SlidesAndRecolours) {
 TEST(AutocompleteSwitchTest, ReversalStartsWhereTheThumbIs) {
   AutocompleteSwitch widget;
   widget.setChecked(true);
-  QTest::qWait(60);
+  // Halfway through the motion, whatever the machine's speed.
+  widget.motion->setCurrentTime(widget.motion->duration() / 2);
   const double middle = widget.position;
   ASSERT_GT(middle, 0.0);
   ASSERT_LT(middle, 1.0);

@@ -30,6 +30,10 @@ std::vector<std::shared_ptr<Api>>& retired() {
 ComError::ComError(HRESULT hresult, const std::string& message)
     : velmora::Error(message), hresult_(hresult) {}
 
+BOOL Api::NotifyQueuePosted(DWORD, std::function<void()>) {
+  return 0;
+}
+
 std::shared_ptr<Api> api_ptr() {
   std::lock_guard lock(guard());
   if (!current()) current() = make_default_api();

@@ -8,6 +8,7 @@
 // native back end forwards in one line: UTF-16 text is char16_t, DPAPI takes
 // and returns byte strings instead of DATA_BLOB/LocalFree, UI Automation
 // objects are shared pointers that throw ComError on a failed HRESULT.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,6 +117,13 @@ class Api {
   virtual BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) = 0;
   virtual BOOL TranslateMessage(const MSG* msg) = 0;
   virtual LRESULT DispatchMessageW(const MSG* msg) = 0;
+  // Not a Win32 function: from now on `posted` runs (on the posting thread,
+  // so it must only hand the news on) whenever a message or a sent call is
+  // queued for `thread`; an empty function ends it, and once that returns no
+  // earlier function runs any more. For an event loop that does not itself
+  // wait on the thread's queue. FALSE when the back end cannot tell: on
+  // Windows the event loop waits on the thread's queue itself.
+  virtual BOOL NotifyQueuePosted(DWORD thread, std::function<void()> posted);
 
   // --- user32: keyboard, focus, input ------------------------------------------
   virtual SHORT GetAsyncKeyState(int vk) = 0;

@@ -89,6 +89,7 @@ class SimDesktop final : public Api, public SimControl {
   BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) override;
   BOOL TranslateMessage(const MSG* msg) override;
   LRESULT DispatchMessageW(const MSG* msg) override;
+  BOOL NotifyQueuePosted(DWORD thread, std::function<void()> posted) override;
   SHORT GetAsyncKeyState(int vk) override;
   DWORD GetTickCount() override;
   BOOL GetLastInputInfo(LASTINPUTINFO* info) override;

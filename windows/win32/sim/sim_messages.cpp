@@ -147,6 +147,16 @@ LRESULT SimDesktop::DispatchMessageW(const MSG* msg) {
   return proc == nullptr ? 0 : proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+BOOL SimDesktop::NotifyQueuePosted(DWORD thread, std::function<void()> posted) {
+  std::lock_guard lock(state_->mutex);
+  if (posted) {
+    state_->queue_watchers[thread] = std::move(posted);
+  } else {
+    state_->queue_watchers.erase(thread);
+  }
+  return 1;
+}
+
 int SimDesktop::pump() {
   int count = 0;
   MSG msg;

@@ -118,6 +118,12 @@ void State::post(DWORD thread, const MSG& msg) {
   ThreadQueue& q = queue(thread);
   q.posted.push_back(msg);
   q.wake.notify_all();
+  queued(thread);
+}
+
+void State::queued(DWORD thread) {
+  auto watcher = queue_watchers.find(thread);
+  if (watcher != queue_watchers.end()) watcher->second();
 }
 
 void State::set_focus(DWORD thread, HWND hwnd) {
@@ -145,6 +151,7 @@ std::optional<LRESULT> run_on_thread(State& state, DWORD thread, std::function<L
     ThreadQueue& q = state.queue(thread);
     q.tasks.push_back(task);
     q.wake.notify_all();
+    state.queued(thread);
   }
   std::unique_lock lock(task->mutex);
   if (!task->done_signal.wait_for(lock, std::chrono::milliseconds(timeout),

@@ -165,6 +165,8 @@ struct State : std::enable_shared_from_this<State> {
   UINT next_window_message = 0xC000;
 
   std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+  // Told (under the mutex) whenever something is queued for their thread.
+  std::map<DWORD, std::function<void()>> queue_watchers;
   std::map<DWORD, HWND> ime_windows;  // by thread
 
   std::vector<std::shared_ptr<Hook>> hooks;  // newest first
@@ -219,6 +221,8 @@ struct State : std::enable_shared_from_this<State> {
   HWND focused_window();  // focus of the foreground thread
   ThreadQueue& queue(DWORD thread);
   void post(DWORD thread, const MSG& msg);
+  // Tells the thread's queue watcher that something arrived.
+  void queued(DWORD thread);
   void set_focus(DWORD thread, HWND hwnd);
   // What Windows does when a thread ends: its hooks, hotkeys, windows and
   // message queue go with it.
