@@ -18,7 +18,7 @@ stage() {
   local start=$SECONDS status=0
   echo "== $name"
   "$@" || status=$?
-  VELMORA_STAGES+=("$(printf '%-28s %5d s%s' "$name" $((SECONDS - start)) \
+  VELMORA_STAGES+=("$(printf '%-32s %5d s%s' "$name" $((SECONDS - start)) \
     "$([ "$status" -eq 0 ] || echo "  FAILED ($status)")")")
   if [ "$status" -ne 0 ]; then
     stage_summary
