@@ -140,12 +140,23 @@ RawReply Connection::exchange(const Request& request, const std::string& target,
       headers.push_back(header);
   }
   bool default_port = port_ == (tls_ ? 443 : 80);
-  std::string host = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
-  std::string head =
-      request.method + " " + target + " HTTP/1.1\r\nHost: " + host +
-      (default_port ? "" : ":" + std::to_string(port_)) +
-      "\r\nAccept-Encoding: identity\r\nContent-Length: " + std::to_string(request.body.size()) +
-      "\r\n";
+  // Appended piece by piece: GCC 12 mistakes the chained operator+ form for
+  // overlapping copies (-Wrestrict) in optimised builds.
+  const bool literal_v6 = host_.find(':') != std::string::npos;
+  std::string head = request.method;
+  head += ' ';
+  head += target;
+  head += " HTTP/1.1\r\nHost: ";
+  if (literal_v6) head += '[';
+  head += host_;
+  if (literal_v6) head += ']';
+  if (!default_port) {
+    head += ':';
+    head += std::to_string(port_);
+  }
+  head += "\r\nAccept-Encoding: identity\r\nContent-Length: ";
+  head += std::to_string(request.body.size());
+  head += "\r\n";
   for (const auto& [name, value] : headers)
     head += name + ": " + value + "\r\n";
   head += "\r\n";
