@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,7 +71,7 @@ TEST(QtLibraryOption, MalformedOptionsAreRefusedAndLoadNothing) {
 }
 
 // One process can switch once: afterwards the Qt libraries are loaded.
-TEST(QtLibraryOption, ReplacementFolderIsLoadedAndThenRefusedAgain) {
+void load_replacement_and_refuse_another() {
   testing::TempDir temp;
   fs::path root = testing::make_replacement_folder(temp.path(), "qt-plugins");
   Args rest = qt_libraries::configure({"--resident", "--qt-library-dir",
@@ -90,8 +92,20 @@ TEST(QtLibraryOption, ReplacementFolderIsLoadedAndThenRefusedAgain) {
 
   EXPECT_EQ(testing::refusal([&] { qt_libraries::use_replacement(root.string()); }),
             "Qt 라이브러리는 화면을 열기 전에 선택해야 합니다.");
-  ::unsetenv("QT_PLUGIN_PATH");
-  ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+}
+
+// A loaded library stays for the life of the process, so the switch runs in a
+// child: the other cases, in any order and on every repeat, start from a
+// process that loaded nothing.
+TEST(QtLibraryOptionDeathTest, ReplacementFolderIsLoadedAndThenRefusedAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        load_replacement_and_refuse_another();
+        // No exit handlers: the loaded libraries are not leaks to report.
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
