@@ -335,3 +335,38 @@ TEST(ShowcaseCatalogGate, PhotoFilesInTheCatalogsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShowcaseProductImage, NamesAndFiles) {
+  velmora::testing::TempDir dir;
+  const std::filesystem::path images = dir / "product-images";
+  std::filesystem::create_directories(images / "folder.png");
+  std::ofstream(images / "exact.jpg", std::ios::binary) << std::string(4'000'000, 'x');
+  std::ofstream(images / "over.jpg", std::ios::binary) << std::string(4'000'001, 'x');
+  std::ofstream(dir / "outside.jpg") << "x";
+  std::filesystem::create_symlink(dir / "outside.jpg", images / "link.jpg");
+  const std::string naming = "상품 사진은 assets/product-images 안의 이미지 파일을 지정해 주세요.";
+  const std::string place = "상품 사진 파일의 위치와 크기(최대 4 MB)를 확인해 주세요.";
+  EXPECT_FALSE(product_image("", dir.path()));
+  EXPECT_EQ(*product_image("product-images/exact.jpg", dir.path()), images / "exact.jpg");
+  struct Case {
+    std::string name, sentence;
+  } cases[] = {
+      {"product-images/Exact.jpg", naming},
+      {"product-images/exact.gif", naming},
+      {"images/exact.jpg", naming},
+      {"product-images/-exact.jpg", naming},
+      {"product-images/../outside.jpg", naming},
+      {"product-images/" + std::string(81, 'a') + ".png", naming},
+      {"product-images/" + std::string(80, 'a') + ".png", place},
+      {"product-images/over.jpg", place},
+      {"product-images/link.jpg", place},
+      {"product-images/folder.png", place},
+      {"product-images/missing.webp", place},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(refusal([&] { product_image(c.name, dir.path()); }), c.sentence) << c.name;
+}
+
+}  // namespace
