@@ -56,6 +56,7 @@ struct ShowcaseCatalog {
   std::vector<const ShowcaseProduct*> _ordered;
   // Medicine item code -> the rows that carry it, in file order.
   std::unordered_map<std::string, std::vector<const ShowcaseProduct*>> _by_code;
+  // Company id -> its place in companies, filled by the gate.
   std::unordered_map<std::string, std::size_t> _company_index;
 };
 
