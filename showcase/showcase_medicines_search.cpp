@@ -1,0 +1,148 @@
+// The search key of a row and the query predicate over it.
+#include <algorithm>
+#include <string_view>
+
+#include "foundation/text.h"
+#include "foundation/utf8.h"
+#include "showcase/showcase_medicines.h"
+
+namespace velmora::showcase_medicines {
+namespace {
+
+// The initial-consonant table: entry i belongs to the conjoining U+1100 + i.
+constexpr char32_t INITIALS[19] = {0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141,
+                                   0x3142, 0x3143, 0x3145, 0x3146, 0x3147, 0x3148, 0x3149,
+                                   0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+
+bool initial_letter(char32_t c) {
+  return std::find(std::begin(INITIALS), std::end(INITIALS), c) != std::end(INITIALS);
+}
+
+// The code point that ends just before byte position end of valid UTF-8.
+char32_t previous_code_point(std::string_view s, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+    --start;
+  std::u32string one = text::to_u32(s.substr(start, end - start));
+  return one.empty() ? 0 : one.front();
+}
+
+char32_t next_code_point(std::string_view s, std::size_t start) {
+  std::size_t end = start + 1;
+  while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+    ++end;
+  std::u32string one = text::to_u32(s.substr(start, end - start));
+  return one.empty() ? 0 : one.front();
+}
+
+bool digit_or_point(char32_t c) {
+  return c == U'.' || text::is_decimal(c);
+}
+
+// The number occurs with neither a digit nor a point directly around it.
+bool number_in(std::string_view haystack, std::string_view number) {
+  for (std::size_t at = haystack.find(number); at != std::string_view::npos;
+       at = haystack.find(number, at + 1)) {
+    std::size_t end = at + number.size();
+    if (at > 0 && digit_or_point(previous_code_point(haystack, at))) continue;
+    if (end < haystack.size() && digit_or_point(next_code_point(haystack, end))) continue;
+    return true;
+  }
+  return false;
+}
+
+// Splits folded text into numbers (digits, optionally a point and digits)
+// and runs of characters that are neither digits nor white space.
+std::vector<Matcher::Term> terms_of(const std::u32string& chars) {
+  std::vector<Matcher::Term> terms;
+  std::size_t i = 0, n = chars.size();
+  while (i < n) {
+    char32_t c = chars[i];
+    if (text::is_space(c)) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    Matcher::Kind kind;
+    if (text::is_decimal(c)) {
+      while (i < n && text::is_decimal(chars[i]))
+        ++i;
+      if (i + 1 < n && chars[i] == U'.' && text::is_decimal(chars[i + 1])) {
+        ++i;
+        while (i < n && text::is_decimal(chars[i]))
+          ++i;
+      }
+      kind = Matcher::Kind::number;
+    } else {
+      while (i < n && !text::is_decimal(chars[i]) && !text::is_space(chars[i]))
+        ++i;
+      bool consonants = std::all_of(chars.begin() + static_cast<std::ptrdiff_t>(start),
+                                    chars.begin() + static_cast<std::ptrdiff_t>(i), initial_letter);
+      kind = consonants ? Matcher::Kind::initial : Matcher::Kind::text;
+    }
+    terms.push_back({kind, text::from_u32(chars.substr(start, i - start))});
+  }
+  return terms;
+}
+
+}  // namespace
+
+std::string fold(std::string_view value) {
+  std::u32string chars = text::to_u32(text::casefold(text::nfkc(value)));
+  for (char32_t& c : chars)
+    if (c >= 0x1100 && c <= 0x1112) c = INITIALS[c - 0x1100];
+  return text::from_u32(chars);
+}
+
+std::string initials(std::string_view value) {
+  std::u32string chars = text::to_u32(value);
+  for (char32_t& c : chars)
+    if (c >= 0xAC00 && c <= 0xD7A3) c = INITIALS[(c - 0xAC00) / 588];
+  return text::from_u32(chars);
+}
+
+void index(ShowcaseProduct& row) {
+  const ShowcaseMedicine& medicine = row.medicine;
+  // Empty parts keep their place, so the search text has a fixed shape.
+  std::string joined = row.name;
+  auto add = [&](std::string_view part) {
+    joined += ' ';
+    joined += part;
+  };
+  for (const std::string* part : {&row.manufacturer_name, &row.supplier_name, &row.category,
+                                  &row.summary, &row.specification, &row.pack})
+    add(*part);
+  for (const Field& field : FIELDS)
+    add(medicine.*field.member);
+  for (const std::string& group : medicine.groups)
+    add(group);
+  add(medicine.form);
+  add(classification_label(row.classification));
+  row._search = fold(joined);
+  row._initials = initials(fold(row.name));
+}
+
+Matcher matcher(std::string_view query) {
+  return Matcher(terms_of(text::to_u32(fold(query))));
+}
+
+bool Matcher::operator()(const ShowcaseProduct& row) const {
+  for (const Term& term : terms_) {
+    bool passed = false;
+    switch (term.kind) {
+      case Kind::number:
+        passed = number_in(row._search, term.value);
+        break;
+      case Kind::initial:
+        passed = row._initials.starts_with(term.value);
+        break;
+      case Kind::text:
+        passed = row._search.find(term.value) != std::string::npos;
+        break;
+    }
+    if (!passed) return false;
+  }
+  return true;
+}
+
+}  // namespace velmora::showcase_medicines
