@@ -62,9 +62,9 @@ std::string inflate_gzip(std::string_view raw, std::size_t maximum) {
   int status = Z_OK;
   while (produced < limit) {
     if (output.size() == produced) {
-      // Grow by doubling, never past the cap.
-      const std::size_t size = std::min(limit, std::max(output.capacity(), 2 * produced + kStep));
-      output.resize(size);
+      // Grow by doubling, never past the cap; the reserved hint spares the
+      // copies for an honest trailer without filling memory ahead of the data.
+      output.resize(std::min(limit, std::max(kStep, 2 * produced)));
     }
     const std::size_t chunk_in = std::min<std::size_t>(input.size(), UINT_MAX);
     const std::size_t chunk_out = std::min<std::size_t>(output.size() - produced, UINT_MAX);
