@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "foundation/errors.h"
+#include "fuzz/fuzz_loopback.h"
 #include "knowledge/knowledge_client.h"
 #include "knowledge/knowledge_fallback.h"
 
@@ -31,16 +32,7 @@ namespace kt = knowledge_transport;
 class Server {
  public:
   Server() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      std::abort();
-    port_ = ntohs(address.sin_port);
+    listener_ = fuzzing::listen_on_loopback(port_);
     std::thread([this] { serve(); }).detach();
   }
   int port() const { return port_; }

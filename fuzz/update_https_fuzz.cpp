@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "fuzz/fuzz_loopback.h"
 #include "tests/support/test_ca.h"
 #include "updates/https_testing.h"
 #include "updates/update_service.h"
@@ -41,16 +42,7 @@ class Server {
       std::abort();
     SSL_CTX_set_tlsext_servername_callback(context_, &Server::on_name);
     SSL_CTX_set_tlsext_servername_arg(context_, this);
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      std::abort();
-    port_ = ntohs(address.sin_port);
+    listener_ = fuzzing::listen_on_loopback(port_);
     thread_ = std::thread([this] { serve(); });
   }
 
