@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 
 #include "foundation/text.h"
 #include "foundation/text_number.h"
@@ -91,7 +92,12 @@ QListWidgetItem* add_row(QListWidget* widget, const QString& title, const QStrin
     data.insert(it.key(), it.value());
   item->setData(Qt::UserRole, data);
   item->setData(Qt::AccessibleTextRole, title + ", " + subtitle);
-  item->setToolTip(title + "\n" + subtitle);
+  // Qt shows a tool tip that looks like markup as rich text; a name from the
+  // service such as "<b>…" must stay literal.
+  const QString tip = title + "\n" + subtitle;
+  item->setToolTip(Qt::mightBeRichText(tip)
+                       ? "<p style=\"white-space:pre-wrap\">" + tip.toHtmlEscaped() + "</p>"
+                       : tip);
   widget->addItem(item);
   return item;
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -70,7 +71,11 @@ TEST(RowsTest, RowItemsCarryTheRecord) {
   QListWidgetItem* empty = add_row(list.get(), "혈압약");
   EXPECT_EQ(empty->data(Qt::AccessibleTextRole), "혈압약, ");
   EXPECT_EQ(empty->toolTip(), "혈압약\n");
-  EXPECT_EQ(list->count(), 2);
+  QListWidgetItem* markup = add_row(list.get(), "<b>약</b> & \"a\"", "<i>x</i>");
+  QTextDocument shown;
+  shown.setHtml(markup->toolTip());
+  EXPECT_EQ(shown.toPlainText(), "<b>약</b> & \"a\"\n<i>x</i>");
+  EXPECT_EQ(list->count(), 3);
 }
 
 QImage paint_row(QStyle::State state, const QVariantMap& data) {
