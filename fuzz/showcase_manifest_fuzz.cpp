@@ -21,29 +21,14 @@ const velmora::signing::Signer& key() {
   return signer;
 }
 
-// The date rule's shape: four, two and two ASCII digits. The catalog module
-// owns the full rule; the manifest only passes the value to it.
-const su::CatalogRules& rules() {
-  static const su::CatalogRules value{
-      [](const velmora::Json& date) {
-        const std::string text = date.is_string() ? date.get<std::string>() : "";
-        bool ok = text.size() == 10 && text[4] == '-' && text[7] == '-';
-        for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-          ok = ok && text[i] >= '0' && text[i] <= '9';
-        if (!ok) throw velmora::ValueError("확인 날짜를 YYYY-MM-DD로 적어 주세요.");
-      },
-      [](const velmora::Json& catalog, const std::filesystem::path&, bool) { return catalog; }};
-  return value;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
-    const velmora::Json payload =
-        su::manifest(data[0] % 2 == 0 ? std::string(rest) : key().envelope(rest), rules());
+    const velmora::Json payload = su::manifest(
+        data[0] % 2 == 0 ? std::string(rest) : key().envelope(rest), su::catalog_rules());
     // What passes is a complete release within its limits.
     const velmora::Json& files = payload.at("files");
     std::int64_t total = 0;

@@ -20,6 +20,9 @@ constexpr double kBudget = 2.5;
 std::mutex clock_mutex;
 std::function<double()> clock_override;
 
+std::mutex replacement_mutex;
+LookupFunction replacement;
+
 double now() {
   {
     std::lock_guard lock(clock_mutex);
@@ -58,14 +61,33 @@ std::string normalized_member(const Json& row, const char* name) {
   return client_terms::normalized(it == row.end() ? "" : it->get_ref<const std::string&>());
 }
 
+Json service_lookup(const Json& query, const Json& preferences, int limit);
+
 }  // namespace
+
+LookupFunction replace_lookup(LookupFunction next) {
+  std::lock_guard lock(replacement_mutex);
+  std::swap(replacement, next);
+  return next;
+}
+
+Json lookup(const Json& query, const Json& preferences, int limit) {
+  LookupFunction in_place;
+  {
+    std::lock_guard lock(replacement_mutex);
+    in_place = replacement;
+  }
+  return in_place ? in_place(query, preferences, limit) : service_lookup(query, preferences, limit);
+}
 
 void set_lookup_clock_for_testing(std::function<double()> clock) {
   std::lock_guard lock(clock_mutex);
   clock_override = std::move(clock);
 }
 
-Json lookup(const Json& query, const Json& preferences, int limit) {
+namespace {
+
+Json service_lookup(const Json& query, const Json& preferences, int limit) {
   if (query.is_null() || (query.is_string() && query.get_ref<const std::string&>().empty()))
     return Json::array();
   if (!query.is_string() || text::length(query.get_ref<const std::string&>()) > 100 ||
@@ -115,5 +137,7 @@ Json lookup(const Json& query, const Json& preferences, int limit) {
   }
   return result;
 }
+
+}  // namespace
 
 }  // namespace velmora::knowledge_client

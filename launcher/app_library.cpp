@@ -1,5 +1,7 @@
 #include "launcher/app_library.h"
 
+#include <string>
+
 #include "foundation/errors.h"
 #include "launcher/app/app_entry.h"
 #include "launcher/library_loader.h"
@@ -20,6 +22,10 @@ class LibraryError : public Error {
 
 void check(int status, const VelmoraAppFailure& failure) {
   if (status != 0) throw LibraryError(failure.kind, failure.message);
+}
+
+void collect(void* context, const char* text, std::size_t size) {
+  static_cast<std::string*>(context)->assign(text, size);
 }
 
 }  // namespace
@@ -51,6 +57,20 @@ void run(const std::filesystem::path& program_folder, const std::vector<std::str
   check(entry(static_cast<int>(argv.size()), argv.data(),
               plugins.empty() ? nullptr : plugins.c_str(), &failure),
         failure);
+}
+
+Json self_check(const std::filesystem::path& program_folder, bool online,
+                const std::filesystem::path& plugin_folder) {
+  auto entry = reinterpret_cast<decltype(&velmora_app_self_check)>(
+      library_loader::function(program_folder / file_name(), "velmora_app_self_check"));
+  std::string plugins = plugin_folder.string();
+  std::string report;
+  VelmoraAppFailure failure{};
+  check(entry(online ? 1 : 0, plugins.empty() ? nullptr : plugins.c_str(), &collect, &report,
+              &failure),
+        failure);
+  // The library's own text: no cap beyond its length.
+  return json::parse(report, {.maximum = report.size(), .detect_encoding = false});
 }
 
 }  // namespace velmora::app_library

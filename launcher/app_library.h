@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/json.h"
+
 namespace velmora::app_library {
 
 // The library's file name in the program folder.
@@ -16,5 +18,8 @@ std::string file_name();
 void initialize(const std::filesystem::path& program_folder);
 void run(const std::filesystem::path& program_folder, const std::vector<std::string>& arguments,
          const std::filesystem::path& plugin_folder);
+// The built-in self-check's report (online: with the knowledge service).
+Json self_check(const std::filesystem::path& program_folder, bool online,
+                const std::filesystem::path& plugin_folder);
 
 }  // namespace velmora::app_library

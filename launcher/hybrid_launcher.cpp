@@ -29,12 +29,6 @@ Json failure(const std::exception& error) {
   return failure(RuntimeError(error.what()));
 }
 
-// The command-line checks are completed by their own subsystems; until then
-// each one says so in its report and never passes.
-[[noreturn]] void not_available(const char* check) {
-  throw RuntimeError(std::string(check) + " is not available in this build");
-}
-
 int run_check(const fs::path& report_path, const std::function<Json()>& check) {
   Json report;
   try {
@@ -87,7 +81,8 @@ void write_report(const fs::path& path, const Json& report) {
     throw_os_error(path.string(), errno ? errno : EIO);
 }
 
-int main(const std::vector<std::string>& arguments, const DesktopStart& desktop) {
+int main(const std::vector<std::string>& arguments, const DesktopStart& desktop,
+         const SelfCheck& self_check) {
   try {
     std::vector<std::string> list{arguments.empty() ? std::string() : arguments.front()};
     std::vector<std::string> rest =
@@ -101,10 +96,11 @@ int main(const std::vector<std::string>& arguments, const DesktopStart& desktop)
       });
     if (list.size() == 3 && (list[1] == "--self-check" || list[1] == "--online-self-check")) {
       bool online = list[1] == "--online-self-check";
-      return run_check(list[2], [online] {
+      return run_check(list[2], [online, &self_check] {
+        // The check runs inside the application library, one of the files
+        // the list covers: none of its code runs before the list is checked.
         verify_bundle();
-        not_available(online ? "the online self-check" : "the self-check");
-        return Json();
+        return self_check(online);
       });
     }
     verify_bundle();

@@ -14,9 +14,13 @@ namespace velmora::hybrid_launcher {
 // dictionary start and the start guard with the Qt desktop. The arguments are
 // the process's list after the Qt option was taken out.
 using DesktopStart = std::function<void(const std::vector<std::string>& arguments)>;
+// The built-in self-check, run once the bundle is checked (online: with the
+// knowledge service); returns its report.
+using SelfCheck = std::function<Json(bool online)>;
 
 // Runs once per process; returns the exit code (0 or 1).
-int main(const std::vector<std::string>& arguments, const DesktopStart& desktop);
+int main(const std::vector<std::string>& arguments, const DesktopStart& desktop,
+         const SelfCheck& self_check);
 
 // Checks every file the signed bundle list names against its SHA-256.
 void verify_bundle();

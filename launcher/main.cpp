@@ -13,9 +13,14 @@
 int main(int argc, char** argv) {
   using namespace velmora;
   std::vector<std::string> arguments(argv, argv + argc);
-  return hybrid_launcher::main(arguments, [](const std::vector<std::string>& list) {
-    std::filesystem::path root = app_paths::root();
-    app_library::initialize(root);
-    desktop_app::main([&] { app_library::run(root, list, qt_libraries::plugin_folder()); });
-  });
+  return hybrid_launcher::main(
+      arguments,
+      [](const std::vector<std::string>& list) {
+        std::filesystem::path root = app_paths::root();
+        app_library::initialize(root);
+        desktop_app::main([&] { app_library::run(root, list, qt_libraries::plugin_folder()); });
+      },
+      [](bool online) {
+        return app_library::self_check(app_paths::root(), online, qt_libraries::plugin_folder());
+      });
 }

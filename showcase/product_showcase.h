@@ -4,6 +4,7 @@
 // whole catalog with one sentence; drafts are the only rows left out.
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +73,44 @@ struct ValidateOptions {
 };
 
 ShowcaseCatalog validate(const Json& data, const ValidateOptions& options = {});
+
+// This module's reader of unsigned catalog files: at most limit + 1 bytes are
+// read; UTF-16/32 and a UTF-8 byte-order mark are recognised and a repeated
+// member keeps its last value. Any JSON value is returned unchecked.
+Json read_json(const std::filesystem::path& path, std::size_t limit = MAX_BYTES);
+
+// A catalog file through the gate; a development example only in development
+// mode, refused before the file is opened.
+ShowcaseCatalog load(const std::filesystem::path& path = catalog_file(), bool demo = false);
+
+struct Filters {
+  std::string section = "supplies";
+  // The user's working role, matched against each product's audience.
+  std::string role = "pharmacist";
+  std::string query = {};
+  // A category label or a medicine group.
+  std::string category = {};
+  std::string manufacturer = {};
+  // Only these ids when given, also when empty.
+  std::optional<std::set<std::string>> saved = std::nullopt;
+  // "YYYY-MM-DD"; empty: today's local date.
+  std::string today = {};
+  std::string classification = {};
+  std::string form = {};
+};
+
+// The rows that pass the filters: an item code known to the catalog gives
+// only its rows (sorted by manufacturer name, name and id); any other query
+// walks the catalog's sorted view. The query predicate runs last.
+std::vector<const ShowcaseProduct*> find(const ShowcaseCatalog& catalog,
+                                         const Filters& filters = {});
+
+// Stores a JSON value as an indented file in one step (see atomic_write).
+void atomic_json(const std::filesystem::path& path, const Json& value);
+
+// Copies the built-in catalog's photos below destination, with their times
+// and permissions (a publishing routine; the program never calls it).
+void copy_product_images(const std::filesystem::path& destination);
 
 }  // namespace product_showcase
 }  // namespace velmora

@@ -64,6 +64,10 @@ fs::path assets_folder() {
   return app_paths::root() / "assets";
 }
 
+fs::path catalog_file() {
+  return assets_folder() / "product-showcase.json";
+}
+
 std::optional<fs::path> product_image(std::string_view value,
                                       const std::optional<fs::path>& assets) {
   if (value.empty()) return std::nullopt;

@@ -12,6 +12,8 @@ namespace velmora::product_showcase {
 
 inline constexpr std::size_t MAX_PRODUCTS = 100'000;
 inline constexpr std::size_t MAX_COMPANIES = 10'000;
+// The largest catalog file, also the largest unpacked synced catalog.
+inline constexpr std::size_t MAX_BYTES = 192'000'000;
 
 // section -> its category labels, the two sections in the order the pages
 // offer them ("medicines": "일반의약품" and then the medicine groups).
@@ -22,6 +24,8 @@ const std::vector<std::string>* section_categories(std::string_view section);
 
 // The program's assets folder.
 std::filesystem::path assets_folder();
+// The built-in catalog: assets/product-showcase.json.
+std::filesystem::path catalog_file();
 
 // The photo's path below assets (default: the program's assets folder), or
 // nothing for the empty name. Refuses a name outside

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/json.h"
+#include "showcase/product_showcase.h"
 
 namespace velmora::showcase_updates {
 
@@ -23,7 +25,7 @@ inline constexpr std::int64_t MAX_PLAIN_CATALOG = 1000000;
 inline constexpr std::int64_t MAX_IMAGE = 4000000;
 inline constexpr std::size_t MAX_FILES = 501;
 // Largest unpacked catalog text: the catalog module's file cap.
-inline constexpr std::size_t MAX_UNPACKED = 192000000;
+inline constexpr std::size_t MAX_UNPACKED = product_showcase::MAX_BYTES;
 
 inline constexpr std::string_view PLAIN_CATALOG = "product-showcase.json";
 inline constexpr std::string_view COMPRESSED_CATALOG = "product-showcase.json.gz";
@@ -37,17 +39,21 @@ struct CatalogRules {
   // Accepts a "YYYY-MM-DD" date text.
   std::function<void(const Json& value)> calendar_date;
   // The catalog gate for a synced, non-demo catalog: photos in assets, or
-  // downloaded one by one when remote_images is true. Returns the validated
-  // catalog record.
-  std::function<Json(const Json& catalog, const std::filesystem::path& assets, bool remote_images)>
+  // downloaded one by one when remote_images is true.
+  std::function<ShowcaseCatalog(const Json& catalog, const std::filesystem::path& assets,
+                                bool remote_images)>
       validate;
 };
+// The catalog module's own rules; the program uses nothing else.
+const CatalogRules& catalog_rules();
 
-// One verified stored release. A value: nobody changes it once built.
+// One verified stored release. A value: nobody changes it once built, so
+// copies share the catalog.
 struct ShowcaseSnapshot {
-  Json manifest;               // the payload as manifest() returned it
-  std::string raw;             // the signed manifest bytes
-  std::optional<Json> data;    // the validated catalog; none for a closed release
+  Json manifest;    // the payload as manifest() returned it
+  std::string raw;  // the signed manifest bytes
+  // The validated catalog; none for a closed release.
+  std::shared_ptr<const ShowcaseCatalog> data;
   std::filesystem::path root;  // absolute path of the snapshot folder
 };
 
@@ -75,8 +81,14 @@ ShowcaseSnapshot snapshot(std::string_view raw, const std::filesystem::path& sta
                           const CatalogRules& rules);
 
 // The active release (state/active.json), or none when there is none or it
-// does not verify.
+// does not verify. Verified whole on every call.
 std::optional<ShowcaseSnapshot> cached(const std::filesystem::path& state,
                                        const CatalogRules& rules);
+// The same with the catalog module's rules, verified once per activation: the
+// result is kept with the identity, size and modification time of
+// active.json and of every file it checked, and the release is verified again
+// only when one of them changed.
+std::optional<ShowcaseSnapshot> cached(
+    const std::filesystem::path& state = showcase_updates::state());
 
 }  // namespace velmora::showcase_updates

@@ -1,12 +1,15 @@
 // A stored release read back and verified whole: every file against its
 // manifest entry, the catalog through the catalog gate.
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/file_io.h"
+#include "foundation/platform/file.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "showcase/showcase_updates.h"
@@ -39,6 +42,139 @@ fs::path resolved(const fs::path& path) {
   return fs::weakly_canonical(fs::absolute(path));
 }
 
+// What a path was when it was read: a file replaced, rewritten, grown or
+// turned into a link differs in one of these.
+struct Seen {
+  fs::path path;
+  platform::FileInfo info;
+};
+using SeenFiles = std::vector<Seen>;
+
+bool same(const platform::FileInfo& a, const platform::FileInfo& b) {
+  return a.kind == b.kind && a.size == b.size && a.modified_ns == b.modified_ns &&
+         a.identity == b.identity;
+}
+
+bool unchanged(const SeenFiles& seen) {
+  try {
+    return std::all_of(seen.begin(), seen.end(), [](const Seen& s) {
+      return same(platform::file_info(s.path, false), s.info);
+    });
+  } catch (const OsError&) {
+    return false;
+  }
+}
+
+// At most limit + 1 bytes of a file, noting what the open file was before
+// anything was read: a change during the read shows at the next look.
+std::string read_noted(const fs::path& path, std::uint64_t limit, SeenFiles* seen) {
+  platform::File file(path, {});
+  if (seen) seen->push_back({path, file.info()});
+  std::string raw;
+  char buffer[65536];
+  while (raw.size() <= limit) {
+    const std::size_t n = file.read(buffer, sizeof buffer);
+    if (n == 0) break;
+    raw.append(buffer, n);
+  }
+  if (raw.size() > limit + 1) raw.resize(limit + 1);
+  return raw;
+}
+
+ShowcaseSnapshot verify(std::string_view raw, const fs::path& state, const CatalogRules& rules,
+                        SeenFiles* seen) {
+  Json value = manifest(raw, rules);
+  const fs::path root = snapshot_root(state, raw, value);
+  const fs::path real_root = resolved(root);
+
+  std::optional<Json> catalog;
+  const Json& files = value["files"];
+  if (seen && !files.empty()) {
+    // The folders too: one swapped for a link or for another folder shows.
+    for (const fs::path& folder : {root.parent_path(), root})
+      seen->push_back({folder, platform::file_info(folder, false)});
+  }
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    const fs::path path = root / it.key();
+    if (is_link(path) || !inside(resolved(path), real_root)) throw ValueError(kFilePath);
+    const Json& item = it.value();
+    // One byte past the entry's size, so a longer file fails the length test.
+    std::string bytes =
+        checked_bytes(read_noted(path, item["size"].get<std::uint64_t>(), seen), item);
+    if (it.key() == PLAIN_CATALOG)
+      catalog = secure_crypto::read_json(bytes, MAX_UNPACKED);
+    else if (it.key() == COMPRESSED_CATALOG)
+      catalog = unpack_catalog(bytes);
+  }
+
+  ShowcaseSnapshot result{value, std::string(raw), nullptr, root};
+  if (!value["available"].get<bool>()) return result;
+
+  const bool remote = files.contains(std::string(COMPRESSED_CATALOG));
+  auto data = std::make_shared<const ShowcaseCatalog>(
+      remote ? rules.validate(*catalog, resolved(state) / "photos", true)
+             : rules.validate(*catalog, root, false));
+  catalog.reset();
+  if (!remote) {
+    // A plain release carries exactly the photos its products name.
+    std::set<std::string> named = {std::string(PLAIN_CATALOG)};
+    for (const ShowcaseProduct& product : data->products)
+      if (!product.image.empty()) named.insert(product.image);
+    std::set<std::string> listed;
+    for (auto it = files.begin(); it != files.end(); ++it)
+      listed.insert(it.key());
+    if (named != listed) throw ValueError(kPhotos);
+  }
+  result.data = std::move(data);
+  return result;
+}
+
+// The last verified active release of each state folder, with what its files
+// were when they were read.
+struct Verified {
+  SeenFiles seen;
+  ShowcaseSnapshot snapshot;
+};
+std::mutex verified_lock;
+std::map<fs::path, Verified>& verified() {
+  static std::map<fs::path, Verified> value;
+  return value;
+}
+
+ShowcaseSnapshot active(const fs::path& state, const CatalogRules& rules, bool remember) {
+  SeenFiles seen;
+  // One byte past the cap, so an oversized file fails the manifest's size rule.
+  const std::string raw = read_noted(state / "active.json", MAX_MANIFEST, &seen);
+  if (!remember) return verify(raw, state, rules, nullptr);
+  const fs::path key = resolved(state);
+  {
+    std::lock_guard<std::mutex> hold(verified_lock);
+    const auto found = verified().find(key);
+    if (found != verified().end() && found->second.snapshot.raw == raw &&
+        unchanged(found->second.seen))
+      return found->second.snapshot;
+  }
+  ShowcaseSnapshot result = verify(raw, state, rules, &seen);
+  std::lock_guard<std::mutex> hold(verified_lock);
+  verified()[key] = {std::move(seen), result};
+  return result;
+}
+
+std::optional<ShowcaseSnapshot> checked_active(const fs::path& state, const CatalogRules& rules,
+                                               bool remember) {
+  try {
+    return active(state, rules, remember);
+  } catch (const OsError&) {
+  } catch (const ValueError&) {
+  } catch (const TypeError&) {
+  } catch (const KeyError&) {
+  } catch (const Json::type_error&) {
+  } catch (const Json::out_of_range&) {
+  } catch (const fs::filesystem_error&) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 fs::path snapshot_root(const fs::path& state, std::string_view raw, const Json& value) {
@@ -51,60 +187,15 @@ fs::path snapshot_root(const fs::path& state, std::string_view raw, const Json& 
 }
 
 ShowcaseSnapshot snapshot(std::string_view raw, const fs::path& state, const CatalogRules& rules) {
-  Json value = manifest(raw, rules);
-  const fs::path root = snapshot_root(state, raw, value);
-  const fs::path real_root = resolved(root);
-
-  std::optional<Json> catalog;
-  const Json& files = value["files"];
-  for (auto it = files.begin(); it != files.end(); ++it) {
-    const fs::path path = root / it.key();
-    if (is_link(path) || !inside(resolved(path), real_root)) throw ValueError(kFilePath);
-    const Json& item = it.value();
-    // One byte past the entry's size, so a longer file fails the length test.
-    std::string bytes =
-        checked_bytes(file_io::read_file(path, item["size"].get<std::uint64_t>()), item);
-    if (it.key() == PLAIN_CATALOG)
-      catalog = secure_crypto::read_json(bytes, MAX_UNPACKED);
-    else if (it.key() == COMPRESSED_CATALOG)
-      catalog = unpack_catalog(bytes);
-  }
-
-  ShowcaseSnapshot result{value, std::string(raw), std::nullopt, root};
-  if (!value["available"].get<bool>()) return result;
-
-  const bool remote = files.contains(std::string(COMPRESSED_CATALOG));
-  Json data = remote ? rules.validate(*catalog, resolved(state) / "photos", true)
-                     : rules.validate(*catalog, root, false);
-  if (!remote) {
-    // A plain release carries exactly the photos its products name.
-    std::set<std::string> named = {std::string(PLAIN_CATALOG)};
-    for (const Json& product : data.at("products")) {
-      const std::string& image = product.at("image").get_ref<const std::string&>();
-      if (!image.empty()) named.insert(image);
-    }
-    std::set<std::string> listed;
-    for (auto it = files.begin(); it != files.end(); ++it)
-      listed.insert(it.key());
-    if (named != listed) throw ValueError(kPhotos);
-  }
-  result.data = std::move(data);
-  return result;
+  return verify(raw, state, rules, nullptr);
 }
 
 std::optional<ShowcaseSnapshot> cached(const fs::path& state, const CatalogRules& rules) {
-  try {
-    // One byte past the cap, so an oversized file fails the manifest's size rule.
-    return snapshot(file_io::read_file(state / "active.json", MAX_MANIFEST), state, rules);
-  } catch (const OsError&) {
-  } catch (const ValueError&) {
-  } catch (const TypeError&) {
-  } catch (const KeyError&) {
-  } catch (const Json::type_error&) {
-  } catch (const Json::out_of_range&) {
-  } catch (const fs::filesystem_error&) {
-  }
-  return std::nullopt;
+  return checked_active(state, rules, false);
+}
+
+std::optional<ShowcaseSnapshot> cached(const fs::path& state) {
+  return checked_active(state, catalog_rules(), true);
 }
 
 }  // namespace velmora::showcase_updates

@@ -43,6 +43,9 @@ class Controller final : public AppController {
   void adopt_settings(Json settings) override { settings_ = std::move(settings); }
   bool testing() const override { return testing_; }
   std::filesystem::path settings_path() const override;
+  std::optional<std::filesystem::path> explicit_settings_path() const override {
+    return settings_path_;
+  }
   bool settings_load_failed() const override { return settings_load_failed_; }
   void set_settings_load_failed(bool failed) override { settings_load_failed_ = failed; }
   void ensure_settings_writable() const override;
@@ -71,7 +74,7 @@ class Controller final : public AppController {
   // fails; the first failure is raised after all ran.
   void close();
 
-  bool closed() const { return closed_; }
+  bool closed() const override { return closed_; }
   bool recording_shortcut() const { return recording_shortcut_; }
   ModeLayer& native() { return *native_; }
   Engine& engine() { return *engine_; }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "foundation/json.h"
 #include "pharmacy/pharmacy_workflow_preferences.h"
@@ -25,8 +27,13 @@ class AppController {
   // Stores a record that was written elsewhere (the backup restore).
   virtual void adopt_settings(Json settings) = 0;
   virtual bool testing() const = 0;
+  // True once the application is closing.
+  virtual bool closed() const = 0;
   // The settings file; its folder receives a restored backup.
   virtual std::filesystem::path settings_path() const = 0;
+  // The settings file when one was given explicitly, else none: files kept
+  // beside it (news, showcase) are kept only for an explicit path.
+  virtual std::optional<std::filesystem::path> explicit_settings_path() const = 0;
   virtual bool settings_load_failed() const = 0;
   virtual void set_settings_load_failed(bool failed) = 0;
   // ValueError with the refusal sentence after a failed settings load.
@@ -68,11 +75,35 @@ class WindowServices {
   virtual void sync_role() = 0;
   // Runs work on the window's job pool; done gets its result on the UI thread.
   virtual void submit(const std::string& key, JobPool::Work work, JobPool::Done done) = 0;
+  // Drops the key's pending job and any result still to come; returns the
+  // key's new generation.
+  virtual int invalidate(const std::string& key) = 0;
+
+  // Services of the information pages.
+  // Opens an official drug page in the browser; an address the pharmacy
+  // check refuses shows the check's sentence and opens nothing.
+  virtual void open_url(const QString& url) = 0;
+  // The product site's supply page for text, in the browser.
+  virtual void supply_query(const QString& text) = 0;
+  // The phrases page with the pharmacy template index filled for product.
+  virtual void prepare_phrase(int index, const QString& product = {}) = 0;
+  // The back step: an expanded page collapses first, else the history walks.
+  virtual void go_back() = 0;
+  // The key of the page shown, none before the first.
+  virtual std::optional<std::string> current_page() const = 0;
+  // Whether the back step has a page to return to.
+  virtual bool has_history() const = 0;
+  // Pages with an expanded view enable the back button themselves.
+  virtual void set_back_enabled(bool enabled) = 0;
   // The mode toast with role, on/off state and that role's hotkey.
   virtual void show_mode_notice() = 0;
   // The window's part of shutting down: timers stopped, job pool shut down
   // without waiting, mode notice hidden and scheduled for deletion.
   virtual void shut_down() = 0;
 };
+
+// open_url of every window: the pharmacy's official-page check, its sentence
+// in the feedback line on refusal, else the address in the browser.
+void open_official(WindowServices& window, const QString& url);
 
 }  // namespace velmora::desktop_modern

@@ -13,6 +13,7 @@
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/kit/desktop_modern_page.h"
 #include "window/desktop_modern_prompts.h"
 
 namespace velmora::desktop_modern {
@@ -212,6 +213,14 @@ void ModernWindow::set_preferences(pharmacy_workflow::Preferences value) {
   preferences_ = std::move(value);
 }
 
+void ModernWindow::set_back_enabled(bool enabled) {
+  back->setEnabled(enabled);
+}
+
+void ModernWindow::open_url(const QString& url) {
+  open_official(*this, url);
+}
+
 void ModernWindow::open_site(const QString& path) {
   prompts::open_url(QUrl(site_address() + path));
 }
@@ -237,6 +246,14 @@ void ModernWindow::navigate(const std::string& requested, bool remember) {
 }
 
 void ModernWindow::go_back() {
+  if (current && pages && pages->contains(*current)) {
+    QWidget* page = pages->get(*current);
+    if (auto* expandable = dynamic_cast<Expandable*>(page); expandable && expandable->expanded()) {
+      expandable->collapse();
+      if (QWidget* list = expandable->products()) list->setFocus();
+      return;
+    }
+  }
   if (history.empty()) return;
   const std::string entry = history.back();
   history.pop_back();

@@ -51,17 +51,21 @@ class ModernWindow : public QMainWindow, public WindowServices {
 
   // Navigation ("phrases", "settings", "home"; web keys open the site).
   void navigate(const std::string& key, bool remember = true);
-  void go_back();
+  void go_back() override;
+  std::optional<std::string> current_page() const override { return current; }
+  bool has_history() const override { return !history.empty(); }
+  void set_back_enabled(bool enabled) override;
+  void open_url(const QString& url) override;
   void focus_search();
   void change_role(const std::string& role);
 
   // Status, jobs and small services.
   void tick();
   void submit(const std::string& key, JobPool::Work work, JobPool::Done done) override;
-  int invalidate(const std::string& key);
+  int invalidate(const std::string& key) override;
   void poll_jobs();
-  void prepare_phrase(int index, const QString& product = {});
-  void supply_query(const QString& text);
+  void prepare_phrase(int index, const QString& product = {}) override;
+  void supply_query(const QString& text) override;
   void update_action();
 
   // Font scale and size.

@@ -32,8 +32,11 @@ void ModernWindow::apply_font() {
   for (QListWidget* list : findChildren<QListWidget*>())
     list->doItemsLayout();
   if (pages) {
-    for (const auto& [key, page] : pages->items())
+    for (const auto& [key, page] : pages->items()) {
+      if (auto* shown = dynamic_cast<Rerenderable*>(page); shown && shown->has_record())
+        shown->render_preserved();
       if (auto* adaptable = dynamic_cast<Adaptable*>(page)) adaptable->adapt(height() < 780);
+    }
   }
   fit_header();
 }

@@ -16,6 +16,7 @@ target_link_libraries(velmora_win32 PUBLIC velmora_foundation_core user32 imm32 
 if(VELMORA_TESTS)
   include(${PROJECT_SOURCE_DIR}/tests/conformance/sources.cmake)
   velmora_platform_test(velmora_conformance_test ${VELMORA_CONFORMANCE_SOURCES}
-    ${PROJECT_SOURCE_DIR}/tests/conformance/native_backend.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/conformance/native_backend.cpp
+    ${PROJECT_SOURCE_DIR}/tests/conformance/native_system.cpp)
   target_link_libraries(velmora_conformance_test PRIVATE velmora_win32)
 endif()

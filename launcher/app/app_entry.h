@@ -17,4 +17,11 @@ int velmora_app_initialize(VelmoraAppFailure* failure);
 // plugin_folder is the replacement plug-in folder or null. 0 on success.
 int velmora_app_run(int argc, const char* const* argv, const char* plugin_folder,
                     VelmoraAppFailure* failure);
+
+// Receives a self-check report as JSON text.
+typedef void (*VelmoraAppReportSink)(void* context, const char* text, size_t size);
+// Runs the built-in self-check (online != 0: with the knowledge service) and
+// hands its report to sink. plugin_folder as for velmora_app_run. 0 on success.
+int velmora_app_self_check(int online, const char* plugin_folder, VelmoraAppReportSink sink,
+                           void* context, VelmoraAppFailure* failure);
 }

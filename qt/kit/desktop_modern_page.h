@@ -15,6 +15,27 @@ class Adaptable {
   virtual void adapt(bool compact) = 0;
 };
 
+// A page with a list and an expandable detail view: the window's back step
+// collapses it first and only then walks the history.
+class Expandable {
+ public:
+  virtual ~Expandable() = default;
+  virtual bool expanded() const = 0;
+  // Back to the list view (toggle_expanded or back_to_list).
+  virtual void collapse() = 0;
+  // The list that takes the keyboard focus after collapsing, if any.
+  virtual QWidget* products() { return nullptr; }
+};
+
+// A page that shows a record: after a font change the window renders it
+// again, keeping the reading position.
+class Rerenderable {
+ public:
+  virtual ~Rerenderable() = default;
+  virtual bool has_record() const = 0;
+  virtual void render_preserved() = 0;
+};
+
 class Page : public QWidget {
  public:
   // window: the main window whose services the page uses (not its parent).

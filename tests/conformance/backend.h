@@ -38,6 +38,14 @@ class Backend {
   // Runs a helper mode of this program when the arguments ask for one that
   // belongs to the back end; true with the exit code when one ran.
   virtual bool run_helper(const std::vector<std::string>& arguments, int* exit_code) = 0;
+  // A text value under HKEY_CURRENT_USER\key, made for one case; the facade
+  // only reads the registry, so the back end writes it.
+  virtual void set_registry_string(const std::u16string& key, const std::u16string& name,
+                                   const std::u16string& value) = 0;
+  virtual void remove_registry_key(const std::u16string& key) = 0;
+  // Presses the button id in the next message box titled caption, as a user
+  // would; without this a message box waits forever.
+  virtual void answer_message_box(const std::u16string& caption, int id) = 0;
 };
 
 // The back end this program was built for.

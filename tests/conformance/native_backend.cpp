@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/conformance/backend.h"
+#include "tests/conformance/native_system.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/wide.h"
 
@@ -122,6 +123,15 @@ class NativeBackend final : public Backend {
       api.CloseHandle(process_);
       process_ = nullptr;
     }
+  }
+
+  void set_registry_string(const std::u16string& key, const std::u16string& name,
+                           const std::u16string& value) override {
+    native_set_registry_string(key, name, value);
+  }
+  void remove_registry_key(const std::u16string& key) override { native_remove_registry_key(key); }
+  void answer_message_box(const std::u16string& caption, int id) override {
+    native_answer_message_box(caption, id);
   }
 
   bool run_helper(const std::vector<std::string>& arguments, int* exit_code) override {

@@ -47,6 +47,19 @@ class SimBackend final : public Backend {
 
   bool run_helper(const std::vector<std::string>&, int*) override { return false; }
 
+  void set_registry_string(const std::u16string& key, const std::u16string& name,
+                           const std::u16string& value) override {
+    desktop_->control().set_registry_value(win32::HKEY_CURRENT_USER, key, name, value);
+  }
+  void remove_registry_key(const std::u16string& key) override {
+    desktop_->control().remove_registry_key(win32::HKEY_CURRENT_USER, key);
+  }
+  void answer_message_box(const std::u16string& caption, int id) override {
+    desktop_->control().set_message_box_answer([caption, id](const win32::MessageBoxCall& call) {
+      return call.caption == caption ? id : 0;
+    });
+  }
+
  private:
   velmora::testing::TempDir home_;
   std::shared_ptr<win32::SimDesktop> desktop_;

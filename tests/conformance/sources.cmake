@@ -8,4 +8,5 @@ set(VELMORA_CONFORMANCE_SOURCES
   ${VELMORA_CONFORMANCE_DIR}/peer_test.cpp
   ${VELMORA_CONFORMANCE_DIR}/input_test.cpp
   ${VELMORA_CONFORMANCE_DIR}/system_test.cpp
-  ${VELMORA_CONFORMANCE_DIR}/com_test.cpp)
+  ${VELMORA_CONFORMANCE_DIR}/com_test.cpp
+  ${VELMORA_CONFORMANCE_DIR}/services_test.cpp)

@@ -142,6 +142,25 @@ TEST(Lookup, AFailureDiscardsGatheredRows) {
             "검색 서버에 연결하지 못했습니다. 인터넷 연결을 확인하고 다시 시도해 주세요.");
 }
 
+// What stands in the lookup's place answers every caller, the physician's
+// search too, until the one it replaced is put back.
+TEST(Lookup, AReplacementStandsInUntilPutBack) {
+  testing::SharedService service([](auto&, auto&) { return rows(0, 1); });
+  int calls = 0;
+  auto held = knowledge_client::replace_lookup([&](const Json& query, const Json&, int limit) {
+    ++calls;
+    return Json::array({query, limit});
+  });
+  EXPECT_FALSE(held);
+  EXPECT_EQ(lookup("a", Json::object(), 3), Json::array({"a", 3}));
+  EXPECT_EQ(specialty_dictionary::search("b", "internal-medicine", 4), Json::array({"b", 4}));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(service.opener().requests().size(), 0u);
+  EXPECT_TRUE(knowledge_client::replace_lookup(held));
+  EXPECT_EQ(lookup("a", Json::object()).size(), 1u);
+  EXPECT_EQ(service.opener().count("terms"), 1u);
+}
+
 TEST(SpecialtySearch, DomainAndPreferences) {
   testing::SharedService service([](auto&, auto&) {
     return Json::array({Json{{"display", "a"}}, Json{{"display", "b"}}});

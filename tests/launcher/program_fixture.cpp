@@ -37,16 +37,21 @@ ProgramCopy::ProgramCopy()
     fs::copy(built / name, folder_ / name, fs::copy_options::recursive);
 }
 
-Process::Process(const ProgramCopy& program, const std::vector<std::string>& arguments) {
+Process::Process(const ProgramCopy& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
+  std::vector<std::string> replaced{
+      "HOME=",        "XDG_RUNTIME_DIR=", "ASAN_OPTIONS=",   "QT_QPA_PLATFORM=",
+      "VELMORA_DEV=", "DISPLAY=",         "QT_PLUGIN_PATH=", "QT_QPA_PLATFORM_PLUGIN_PATH="};
+  for (const std::string& entry : environment)
+    replaced.push_back(entry.substr(0, entry.find('=') + 1));
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
-    for (const char* replaced :
-         {"HOME=", "XDG_RUNTIME_DIR=", "ASAN_OPTIONS=", "QT_QPA_PLATFORM=", "VELMORA_DEV=",
-          "DISPLAY=", "QT_PLUGIN_PATH=", "QT_QPA_PLATFORM_PLUGIN_PATH="})
-      if (entry.starts_with(replaced)) entry.clear();
+    for (const std::string& name : replaced)
+      if (entry.starts_with(name)) entry.clear();
     if (!entry.empty()) env_text.push_back(entry);
   }
+  env_text.insert(env_text.end(), environment.begin(), environment.end());
   env_text.push_back("HOME=" + program.home().string());
   env_text.push_back("XDG_RUNTIME_DIR=" + program.runtime().string());
   env_text.push_back("QT_QPA_PLATFORM=offscreen");

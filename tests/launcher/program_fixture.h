@@ -32,7 +32,9 @@ class ProgramCopy {
 
 class Process {
  public:
-  Process(const ProgramCopy& program, const std::vector<std::string>& arguments);
+  // environment: "NAME=VALUE" entries that replace what the test inherited.
+  Process(const ProgramCopy& program, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& environment = {});
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;

@@ -2,7 +2,9 @@
 // binary lies in the program folder, so the real bundle list is checked.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "launcher/desktop_start_guard.h"
@@ -25,10 +27,16 @@ class RoutesTest : public ::testing::Test {
   int launch(const Args& arguments, hybrid_launcher::DesktopStart desktop = {}) {
     Args full{"velmora"};
     full.insert(full.end(), arguments.begin(), arguments.end());
-    return hybrid_launcher::main(full, [&](const Args& list) {
-      started_ = list;
-      if (desktop) desktop(list);
-    });
+    return hybrid_launcher::main(
+        full,
+        [&](const Args& list) {
+          started_ = list;
+          if (desktop) desktop(list);
+        },
+        [&](bool online) {
+          checks_.push_back(online);
+          return check_();
+        });
   }
   std::vector<std::string> boxes() {
     std::vector<std::string> texts;
@@ -43,6 +51,8 @@ class RoutesTest : public ::testing::Test {
   std::shared_ptr<win32::SimDesktop> sim_ = std::make_shared<win32::SimDesktop>();
   testing::TempDir temp_;
   std::optional<Args> started_;
+  std::vector<bool> checks_;
+  std::function<Json()> check_ = [] { return Json{{"ok", true}}; };
 };
 
 // Argument counts decide: a check with one argument too few or too many is
@@ -58,6 +68,25 @@ TEST_F(RoutesTest, WrongArgumentCountsStartTheDesktop) {
     expected.insert(expected.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(started_, expected);
   }
+  EXPECT_TRUE(checks_.empty());
+  EXPECT_TRUE(boxes().empty());
+}
+
+// The self-check's report is written as it came back; ok decides the code, a
+// failure becomes the failure form.
+TEST_F(RoutesTest, SelfChecksWriteTheirReport) {
+  const auto report = temp_ / "r.json";
+  EXPECT_EQ(launch({"--self-check", report.string()}), 0);
+  EXPECT_EQ(testing::read_file(report), "{\r\n  \"ok\": true\r\n}");
+  check_ = [] { return Json{{"ok", false}, {"error", "x"}}; };
+  EXPECT_EQ(launch({"--online-self-check", report.string()}), 1);
+  check_ = []() -> Json { throw AssertionError("Autocomplete tried a server request"); };
+  EXPECT_EQ(launch({"--self-check", report.string()}), 1);
+  EXPECT_EQ(testing::read_file(report),
+            "{\r\n  \"ok\": false,\r\n  \"error\": \"AssertionError: Autocomplete tried a "
+            "server request\"\r\n}");
+  EXPECT_EQ(checks_, (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(started_);
   EXPECT_TRUE(boxes().empty());
 }
 
@@ -68,6 +97,7 @@ TEST_F(RoutesTest, QtOptionIsTakenOutBeforeTheRoutesAreMatched) {
             1);
   EXPECT_FALSE(std::filesystem::exists(temp_ / "r.json"));
   EXPECT_FALSE(started_);
+  EXPECT_TRUE(checks_.empty());
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_EQ(boxes()[0],
             "교체 라이브러리 폴더에 qt6-support 폴더와 qt6 폴더가 모두 있는지 확인하세요.");

@@ -135,25 +135,6 @@ TEST_F(StartTest, MalformedQtOptionShowsItsMessageWithoutAReport) {
   }
 }
 
-// Until their subsystems complete them, the checks fail in their report.
-TEST_F(StartTest, ChecksNotYetBuiltReportAFailure) {
-  fs::path report = program_.home() / "report.json";
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"--self-check", report.string()},
-        {"--online-self-check", report.string()}}) {
-    Process start(program_, arguments);
-    EXPECT_EQ(start.wait(), 1) << arguments[0];
-    std::string text = testing::read_file(report);
-    EXPECT_TRUE(text.starts_with("{\r\n  \"ok\": false,\r\n  \"error\": \"RuntimeError: ")) << text;
-    EXPECT_TRUE(text.ends_with("\"\r\n}")) << text;
-    fs::remove(report);
-  }
-  // A report folder that does not exist: the error box, no report.
-  Process start(program_, {"--self-check", (program_.home() / "no" / "r.json").string()});
-  EXPECT_EQ(start.wait(), 1);
-  EXPECT_TRUE(contains(start.error_output(), "[벨모라] ")) << start.error_output();
-}
-
 // The Excel pre-check counts entries; a workbook whose rows all carry
 // errors is still a good report, a file that is no workbook is not.
 TEST_F(StartTest, ExcelCheckWritesItsReport) {

@@ -104,7 +104,13 @@ showcase_updates::CatalogRules rules(GateCall* record) {
     if (record) *record = {assets, remote_images, record->calls + 1};
     if (catalog.value("schema", Json()) != 1)
       throw ValueError("제품 목록 형식이 맞지 않습니다. 실제 목록과 개발 예시를 구분해 주세요.");
-    return catalog;
+    ShowcaseCatalog result;
+    for (const Json& product : catalog.value("products", Json::array())) {
+      ShowcaseProduct row;
+      row.image = product.value("image", "");
+      result.products.push_back(std::move(row));
+    }
+    return result;
   };
   return result;
 }

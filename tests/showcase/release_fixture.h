@@ -25,8 +25,8 @@ std::string gzip(std::string_view bytes);
 std::string gzip_repeated(char c, std::size_t count);
 
 // The gate a stand-in for the catalog module: calendar_date accepts ASCII
-// dates of real days; validate wants "schema": 1 and returns the catalog
-// after noting where it was told to look for photos.
+// dates of real days; validate wants "schema": 1, notes where it was told to
+// look for photos and keeps only each product's image.
 struct GateCall {
   std::filesystem::path assets;
   bool remote_images = false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "showcase/showcase_updates.h"
@@ -25,6 +26,13 @@ const char* const kDamaged = "쇼핑몰 자료가 손상되어 이전 자료를 
 const std::string kPhoto = "photo bytes";
 const std::string kCatalog =
     R"({"schema": 1, "products": [{"image": "product-images/a.png"}, {"image": ""}]})";
+
+std::vector<std::string> images(const ShowcaseCatalog& catalog) {
+  std::vector<std::string> out;
+  for (const ShowcaseProduct& row : catalog.products)
+    out.push_back(row.image);
+  return out;
+}
 
 // A plain release with one photo, stored as the sync would store it.
 class StoredRelease : public ::testing::Test {
@@ -63,7 +71,8 @@ TEST_F(StoredRelease, VerifiesIntoASnapshot) {
   const su::ShowcaseSnapshot snapshot = su::snapshot(raw_, state(), testing::rules(&gate));
   EXPECT_EQ(snapshot.raw, raw_);
   EXPECT_EQ(snapshot.manifest["files"], files_);
-  EXPECT_EQ(snapshot.data, Json::parse(kCatalog));
+  ASSERT_TRUE(snapshot.data);
+  EXPECT_EQ(images(*snapshot.data), (std::vector<std::string>{"product-images/a.png", ""}));
   EXPECT_EQ(snapshot.root, root_);
   EXPECT_TRUE(root_.is_absolute());
   EXPECT_EQ(root_.filename().string().substr(0, 2), "7-");
@@ -136,7 +145,8 @@ TEST_F(StoredRelease, ACompressedCatalogLooksForPhotosInTheCache) {
         {{"product-showcase.json.gz", packed}});
   testing::GateCall gate;
   const su::ShowcaseSnapshot snapshot = su::snapshot(raw_, state(), testing::rules(&gate));
-  EXPECT_EQ(snapshot.data, Json::parse(R"({"schema": 1, "products": []})"));
+  ASSERT_TRUE(snapshot.data);
+  EXPECT_TRUE(snapshot.data->products.empty());
   EXPECT_EQ(gate.assets, fs::weakly_canonical(state()) / "photos");
   EXPECT_TRUE(gate.remote_images);
 
@@ -152,7 +162,7 @@ TEST_F(StoredRelease, AClosedReleaseNeedsNoFolder) {
   store(testing::closed_payload(), {});
   testing::GateCall gate;
   const su::ShowcaseSnapshot snapshot = su::snapshot(raw_, state(), testing::rules(&gate));
-  EXPECT_FALSE(snapshot.data.has_value());
+  EXPECT_FALSE(snapshot.data);
   EXPECT_FALSE(fs::exists(snapshot.root));
   EXPECT_EQ(gate.calls, 0);
   EXPECT_TRUE(cached());

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "foundation/errors.h"
+#include "qt/kit/desktop_modern_page.h"
 #include "settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
 #include "window/desktop_modern_controller.h"
@@ -92,6 +93,26 @@ void FakeWindow::shut_down() {
 void FakeWindow::submit(const std::string& key, desktop_modern::JobPool::Work work,
                         desktop_modern::JobPool::Done done) {
   pool.submit(key, std::move(work), std::move(done));
+}
+
+void FakeWindow::open_url(const QString& url) {
+  desktop_modern::open_official(*this, url);
+}
+
+void FakeWindow::prepare_phrase(int index, const QString& product) {
+  prepared.emplace_back(index, product);
+  if (phrases_) phrases_->prepare(index, product);
+}
+
+void FakeWindow::go_back() {
+  if (auto* page = dynamic_cast<desktop_modern::Expandable*>(shown); page && page->expanded()) {
+    page->collapse();
+    if (QWidget* list = page->products()) list->setFocus();
+    return;
+  }
+  if (history.empty()) return;
+  current = history.back();
+  history.pop_back();
 }
 
 void FakeWindow::finish_jobs() {

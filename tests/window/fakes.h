@@ -24,7 +24,12 @@ class FakeController : public desktop_modern::AppController {
   const Json& settings() const override { return settings_; }
   void adopt_settings(Json settings) override { settings_ = std::move(settings); }
   bool testing() const override { return true; }
+  bool closed() const override { return closing; }
   std::filesystem::path settings_path() const override { return path_; }
+  std::optional<std::filesystem::path> explicit_settings_path() const override {
+    if (path_.empty()) return std::nullopt;
+    return path_;
+  }
   bool settings_load_failed() const override { return load_failed; }
   void set_settings_load_failed(bool failed) override { load_failed = failed; }
   void ensure_settings_writable() const override;
@@ -37,6 +42,7 @@ class FakeController : public desktop_modern::AppController {
   void set_window(desktop_modern::WindowServices* window) { window_ = window; }
 
   bool load_failed = false;
+  bool closing = false;
   // The pharmacist keys of every bind_settings call, in order.
   std::vector<std::string> bound;
   // A pharmacist key that "another program" holds.
@@ -76,9 +82,27 @@ class FakeWindow : public QWidget, public desktop_modern::WindowServices {
   void show_mode_notice() override { ++notices; }
   void submit(const std::string& key, desktop_modern::JobPool::Work work,
               desktop_modern::JobPool::Done done) override;
+  int invalidate(const std::string& key) override { return pool.invalidate(key); }
+  // Goes through the real check; ScriptedPrompts sees what the browser gets.
+  void open_url(const QString& url) override;
+  void supply_query(const QString& text) override { supply_queries << text; }
+  void prepare_phrase(int index, const QString& product = {}) override;
+  // Collapses the shown page when it is expanded, else pops history.
+  void go_back() override;
+  std::optional<std::string> current_page() const override { return current; }
+  bool has_history() const override { return !history.empty(); }
+  void set_back_enabled(bool enabled) override { back_enabled = enabled; }
   // Delivers the pool's jobs until none is left (at most ten seconds).
   void finish_jobs();
   void shut_down() override;
+
+  // A hosted information page and the navigation state a test sets up.
+  QWidget* shown = nullptr;
+  std::optional<std::string> current;
+  std::vector<std::string> history;
+  bool back_enabled = false;
+  QStringList supply_queries;
+  std::vector<std::pair<int, QString>> prepared;
 
   QStringList messages;
   QStringList copied;

@@ -108,6 +108,28 @@ TEST_F(ModernWindowTest, NavigationAndTheWebKeys) {
   EXPECT_TRUE(window->history.empty());
 }
 
+// Only the drug database's official pages open; anything else shows the
+// check's sentence and reaches no browser.
+TEST_F(ModernWindowTest, OpenUrlOpensOnlyOfficialPages) {
+  make();
+  for (const QString refused : {"http://nedrug.mfds.go.kr/pbp/CCBAF10",
+                                "https://nedrug.mfds.go.kr.evil.example/pbp/CCBAF10",
+                                "https://nedrug.mfds.go.kr/pbp/other", "javascript:alert(1)", ""}) {
+    window->open_url(refused);
+    EXPECT_EQ(window->message->text(), "공식 원문 주소를 확인하지 못했습니다.")
+        << refused.toStdString();
+    window->message->clear();
+  }
+  EXPECT_TRUE(prompts.asked.empty());
+
+  const QString page = "https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=200012345";
+  prompts.answer(true);
+  window->open_url(page);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].kind, desktop_modern::prompts::Kind::open_url);
+  EXPECT_EQ(prompts.asked[0].title, page);
+}
+
 TEST_F(ModernWindowTest, EveryWidthAndHeightThreshold) {
   make();
   // At the smallest step every arrangement's texts fit at its threshold, so

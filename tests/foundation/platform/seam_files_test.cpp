@@ -1,6 +1,11 @@
 // Files through the seam: exclusive create, no-follow open, flush and atomic
 // replace, identity, byte-range locks.
 #include <cerrno>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "foundation/errors.h"
 #include "foundation/platform/byte_lock.h"
@@ -24,6 +29,25 @@ int open_error(const fs::path& path, const platform::OpenOptions& options) {
     return error.errno_value();
   }
   return 0;
+}
+
+// Windows makes a symbolic link without the privilege only in developer
+// mode, and only when asked with the unprivileged flag.
+std::error_code make_link(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  if (::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0)
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+  // Wine 8 answers success and makes nothing.
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(link, ec)))
+    return std::make_error_code(std::errc::operation_not_supported);
+  return {};
+#else
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  return ec;
+#endif
 }
 
 using FileSeamTest = SeamTest;
@@ -51,11 +75,9 @@ TEST_F(FileSeamTest, MissingFileIsNotFound) {
 TEST_F(FileSeamTest, NoFollowOpenRefusesALinkButFollowingReadsThrough) {
   const fs::path target = folder_ / "target.txt";
   write_file(target, "behind the link");
-  std::error_code ec;
-  fs::create_symlink(target, folder_ / "link.txt", ec);
-  // Windows makes symbolic links only with a privilege or developer mode, and
-  // Wine does not make them at all; the no-follow open is then checked on
-  // POSIX only.
+  const std::error_code ec = make_link(target, folder_ / "link.txt");
+  // Without developer mode (and under Wine, which makes no links) the
+  // no-follow open is checked on POSIX only.
   if (ec) GTEST_SKIP() << "this system refuses to make a symbolic link: " << ec.message();
   EXPECT_EQ(open_error(folder_ / "link.txt", {Access::read, Creation::open_existing, false}),
             ELOOP);

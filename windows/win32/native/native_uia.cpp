@@ -26,6 +26,11 @@ constexpr int kValuePattern = 10002;
 constexpr int kTextPattern = 10014;
 constexpr int kTextEditPattern = 10032;
 
+// How long a provider may take to hand over an element, and to answer one
+// request about it.
+constexpr DWORD kConnectionTimeoutMs = 1000;
+constexpr DWORD kTransactionTimeoutMs = 1500;
+
 [[noreturn]] void fail(HRESULT hresult) {
   char text[64];
   std::snprintf(text, sizeof text, "COM error 0x%08lX", static_cast<unsigned long>(hresult));
@@ -82,6 +87,8 @@ class Range final : public IUIAutomationTextRange {
   TextRangePtr Clone() override {
     com::IUIAutomationTextRange* clone = nullptr;
     check(range_->Clone(&clone));
+    // Callers use the copy at once: a provider's empty success is an error.
+    if (clone == nullptr) fail(E_POINTER);
     return std::make_shared<Range>(clone);
   }
   bool Compare(const IUIAutomationTextRange& other) override {
@@ -168,7 +175,8 @@ class RangeArray final : public IUIAutomationTextRangeArray {
   TextRangePtr GetElement(int index) override {
     com::IUIAutomationTextRange* range = nullptr;
     check(array_->GetElement(index, &range));
-    return wrap(range);
+    if (range == nullptr) fail(E_POINTER);
+    return std::make_shared<Range>(range);
   }
 
  private:
@@ -339,6 +347,15 @@ std::shared_ptr<IUIAutomation> NativeApi::CreateUIAutomation() {
   com::IUIAutomation* automation = nullptr;
   check(::CoCreateInstance(com::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
                            com::IID_IUIAutomation, reinterpret_cast<void**>(&automation)));
+  // A target program that stops answering must not hold a keystroke for the
+  // system's default 20 s; before Windows 8 there is no way to say so.
+  Ref<com::IUIAutomation2> limited;
+  if (SUCCEEDED(automation->QueryInterface(com::IID_IUIAutomation2,
+                                           reinterpret_cast<void**>(limited.out()))) &&
+      limited.get() != nullptr) {
+    limited->put_ConnectionTimeout(kConnectionTimeoutMs);
+    limited->put_TransactionTimeout(kTransactionTimeoutMs);
+  }
   return std::make_shared<Automation>(automation);
 }
 

@@ -30,6 +30,10 @@ inline constexpr ::GUID IID_IUIAutomationTextPattern = {
 inline constexpr ::GUID IID_IUIAutomationTextEditPattern = {
     0x17e21576, 0x996c, 0x4870, {0x99, 0xd9, 0xbf, 0xf3, 0x23, 0x38, 0x0c, 0x06}};
 
+// {34723aff-0c9d-49d0-9896-7ab52df8cd8a}
+inline constexpr ::GUID IID_IUIAutomation2 = {
+    0x34723aff, 0x0c9d, 0x49d0, {0x98, 0x96, 0x7a, 0xb5, 0x2d, 0xf8, 0xcd, 0x8a}};
+
 struct IUIAutomationElement;
 
 struct IUIAutomationTextRange : ::IUnknown {
@@ -123,6 +127,66 @@ struct IUIAutomation : ::IUnknown {
                                                       IUIAutomationElement** element) = 0;
   virtual HRESULT STDMETHODCALLTYPE ElementFromPoint() = 0;
   virtual HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement** element) = 0;
+  // The rest of the interface, so that IUIAutomation2's slots follow it.
+  virtual HRESULT STDMETHODCALLTYPE GetRootElementBuildCache() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromHandleBuildCache() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromPointBuildCache() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFocusedElementBuildCache() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateTreeWalker() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ControlViewWalker() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ContentViewWalker() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_RawViewWalker() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_RawViewCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ControlViewCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ContentViewCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateCacheRequest() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateTrueCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateFalseCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreatePropertyCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreatePropertyConditionEx() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateAndCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateAndConditionFromArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateAndConditionFromNativeArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateOrCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateOrConditionFromArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateOrConditionFromNativeArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateNotCondition() = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddAutomationEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveAutomationEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddPropertyChangedEventHandlerNativeArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddPropertyChangedEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemovePropertyChangedEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddStructureChangedEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveStructureChangedEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddFocusChangedEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveFocusChangedEventHandler() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveAllEventHandlers() = 0;
+  virtual HRESULT STDMETHODCALLTYPE IntNativeArrayToSafeArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE IntSafeArrayToNativeArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RectToVariant() = 0;
+  virtual HRESULT STDMETHODCALLTYPE VariantToRect() = 0;
+  virtual HRESULT STDMETHODCALLTYPE SafeArrayToRectNativeArray() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateProxyFactoryEntry() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ProxyFactoryMapping() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPropertyProgrammaticName() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPatternProgrammaticName() = 0;
+  virtual HRESULT STDMETHODCALLTYPE PollForPotentialSupportedPatterns() = 0;
+  virtual HRESULT STDMETHODCALLTYPE PollForPotentialSupportedProperties() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CheckNotSupported() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ReservedNotSupportedValue() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ReservedMixedAttributeValue() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromIAccessible() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromIAccessibleBuildCache() = 0;
+};
+
+// Windows 8 and later: time limits for providers that do not answer.
+struct IUIAutomation2 : IUIAutomation {
+  virtual HRESULT STDMETHODCALLTYPE get_AutoSetFocus(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_AutoSetFocus(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ConnectionTimeout(DWORD* milliseconds) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_ConnectionTimeout(DWORD milliseconds) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_TransactionTimeout(DWORD* milliseconds) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_TransactionTimeout(DWORD milliseconds) = 0;
 };
 
 }  // namespace win32::com

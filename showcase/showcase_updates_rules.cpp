@@ -1,0 +1,17 @@
+// The catalog module's checks, as the release code applies them.
+#include "showcase/product_showcase.h"
+#include "showcase/showcase_updates.h"
+
+namespace velmora::showcase_updates {
+
+const CatalogRules& catalog_rules() {
+  static const CatalogRules rules{
+      [](const Json& value) { product_showcase::calendar_date(value); },
+      [](const Json& catalog, const std::filesystem::path& assets, bool remote_images) {
+        return product_showcase::validate(
+            catalog, {.demo = false, .assets = assets, .remote_images = remote_images});
+      }};
+  return rules;
+}
+
+}  // namespace velmora::showcase_updates
