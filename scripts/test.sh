@@ -30,7 +30,8 @@ stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${t
 # order of static initialisation.
 fuzz_targets=(http_reply knowledge_text xlsx xls store update_manifest xlsx_xml excel_preview
   personal_files priority_csv runtime_receipt command_line knowledge_client knowledge_curl update_https
-  bundle_list showcase_catalog showcase_manifest showcase_gzip)
+  bundle_list showcase_catalog showcase_manifest showcase_gzip
+  news_plain news_reply news_preferences)
 CC=clang CXX=clang++ stage "build (clang: fuzz, foundation)" build build/fuzz \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
   -- "${fuzz_targets[@]/%/_fuzz}" excel_seed_corpus foundation_tests

@@ -1,0 +1,33 @@
+# Writes the C++ table of the HTML named character references from the
+# readable list beside it. Script mode: cmake -DSOURCE=<tsv> -DOUTPUT=<inc> -P
+# Each line becomes {"name", first code point, second code point or 0}; the
+# list is sorted by name, which the lookup's binary search needs.
+file(READ "${SOURCE}" content)
+# Names end in ";", which CMake lists would split on.
+string(REPLACE ";" "<semicolon>" content "${content}")
+string(REPLACE "\n" ";" lines "${content}")
+set(table "// Generated from news/html_entities.tsv at build time; edit that file instead.\n")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([A-Za-z0-9]+(<semicolon>)?)\t([0-9A-F]+)( ([0-9A-F]+))?$")
+    message(FATAL_ERROR "html_entities.tsv: malformed line: ${line}")
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  set(first "${CMAKE_MATCH_3}")
+  set(second "${CMAKE_MATCH_5}")
+  if(second STREQUAL "")
+    set(second "0")
+  endif()
+  string(REPLACE "<semicolon>" ";" name "${name}")
+  string(APPEND table "{\"${name}\", 0x${first}, 0x${second}},\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(NOT count EQUAL 2231)
+  message(FATAL_ERROR "html_entities.tsv: expected 2231 references, found ${count}")
+endif()
+file(WRITE "${OUTPUT}.new" "${table}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
