@@ -229,6 +229,9 @@ void SearchPage::finish_detail(const QString& entry_name, const Detail& loaded) 
 void SearchPage::update_sections() {
   if (!record) return;
   const std::set<std::string> available = pharmacy_workflow::available_sections(*record);
+  // Changing the current entry's data signals a text change too; both
+  // callers render right after, once.
+  const QSignalBlocker quiet(sections);
   auto* model = qobject_cast<QStandardItemModel*>(sections->model());
   for (int index = 0; index < sections->count(); ++index) {
     const bool open = available.count(sections->itemText(index).toStdString()) > 0;
@@ -241,11 +244,8 @@ void SearchPage::update_sections() {
                                          "불러오거나 식약처 원문에서 확인하세요."),
                           Qt::ToolTipRole);
   }
-  if (available.count(sections->currentText().toStdString()) == 0) {
-    // Both callers render right after.
-    const QSignalBlocker quiet(sections);
+  if (available.count(sections->currentText().toStdString()) == 0)
     sections->setCurrentText("기본정보");
-  }
 }
 
 void SearchPage::load_reference() {

@@ -97,7 +97,8 @@ void SearchPage::show_dur_page(int page, bool preserve) {
   window.submit(
       "product-dur",
       [records, page, kind, text]() -> std::any {
-        const Json& value = with_text(records.page(page, kind, text));
+        Json value = records.page(page, kind, text);
+        with_text(value);
         if (!value.contains("all_total") || !value["all_total"].is_number_integer())
           throw KnowledgeError(kMalformed);
         return value;
