@@ -1,0 +1,203 @@
+// The drug search page in the fit table: the page in the real main window's
+// page stack at every width and font step, with the list, with a product
+// open (in the wide view where the window is small) and in the DUR section,
+// and on both screens. The window's own job pool and back step run it.
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "pages/desktop_modern_search_page.h"
+#include "tests/excel/ui/dialog_fixture.h"
+#include "tests/qt/fit_check.h"
+#include "tests/qt/picture.h"
+#include "tests/support/shared_service.h"
+
+namespace velmora::testing {
+namespace {
+
+constexpr int WIDTHS[] = {820, 900, 979, 980, 1050, 1200, 1366};
+constexpr int SCALES[] = {100, 115, 130};
+constexpr int WINDOW_HEIGHT = 690;
+
+Json reply(const std::string& route, const Json& payload) {
+  const auto page_of = [](int total, int size, Json extra) {
+    Json value{{"page", 0},       {"pages", (total + size - 1) / size},
+               {"total", total},  {"start", 1},
+               {"end", std::min(total, size)}, {"page_size", size}};
+    value.update(extra);
+    return value;
+  };
+  if (route == "products") {
+    Json rows = Json::array();
+    const char* names[] = {"타이레놀정500밀리그램(아세트아미노펜)", "어린이타이레놀현탁액",
+                           "타이레놀콜드-에스정(아세트아미노펜·클로르페니라민말레산염)"};
+    int id = 0;
+    for (const char* name : names)
+      rows.push_back(Json{{"id", "20000000" + std::to_string(++id)},
+                          {"name", name},
+                          {"status", id == 2 ? "취하" : "정상"},
+                          {"product_type", "완제의약품"},
+                          {"description_available", id != 3},
+                          {"match_excerpt", "아세트아미노펜 500밀리그램"},
+                          {"form", "필름코팅정"},
+                          {"supplier", "한국존슨앤드존슨판매유한회사"}});
+    return page_of(1234, 100, {{"rows", rows}, {"search_kind", "name"}});
+  }
+  if (route == "product") {
+    const std::string id = payload["id"];
+    return Json{{"id", id},
+                {"url", "https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=" + id},
+                {"_remote", true},
+                {"fetched_at", "2024-03-01T15:30:00Z"},
+                {"product",
+                 {{"제품명", "타이레놀정500밀리그램(아세트아미노펜)"},
+                  {"업체명", "한국존슨앤드존슨판매유한회사"},
+                  {"전문의약품", "일반의약품"}}},
+                {"sections", {"기본정보", "효능", "DUR 수록정보"}},
+                {"dur_kinds", {{"병용금기", 12}, {"노인주의", 1}}}};
+  }
+  if (route == "section")
+    return page_of(30, 10,
+                   {{"text",
+                     "효능·효과: 감기로 인한 발열 및 동통(통증), 두통, 신경통, 근육통, 월경통, "
+                     "염좌통(삔 통증)\n\n용법·용량: 만 12세 이상 소아 및 성인은 1회 1~2정씩 "
+                     "1일 3~4회(4~6시간 마다) 필요시 복용합니다."}});
+  return page_of(80, 25,
+                 {{"all_total", 1234},
+                  {"text", "병용금기 · 와파린나트륨\n출혈 위험이 커질 수 있습니다.\n\n노인주의 · "
+                           "아세트아미노펜\n간 기능을 확인하세요."}});
+}
+
+class SearchFitTest : public DialogTest {
+ protected:
+  SearchFitTest() : service(reply) {
+    page = new desktop_modern::SearchPage(*window);
+    window->stack->addWidget(page);
+    window->stack->setCurrentWidget(page);
+  }
+
+  void scale(int percent) { ASSERT_TRUE(window->set_font_scale(percent)); }
+
+  void resize(QSize size) {
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    page->adapt(size.height() < 780);
+    QApplication::processEvents();
+  }
+
+  void load() {
+    page->query->setText("타이레놀");
+    page->search();
+    ASSERT_TRUE(until([&] { return page->products()->count() == 3; }));
+  }
+
+  void open_product() {
+    page->products()->setCurrentRow(0);
+    ASSERT_TRUE(until([&] { return page->body->toPlainText().contains("효능·효과"); }));
+  }
+
+  // The list, a product open, then its DUR section; the back step between.
+  void page_cells(const QString& where) {
+    page->collapse();
+    page->products()->setCurrentItem(nullptr);
+    QApplication::processEvents();
+    cell("search list" + where, fit_violations(*window));
+    open_product();
+    QApplication::processEvents();
+    cell("search detail" + where, fit_violations(*window));
+    page->sections->setCurrentText("DUR 수록정보");
+    ASSERT_TRUE(until([&] { return page->body->toPlainText().contains("와파린"); }));
+    QApplication::processEvents();
+    cell("search DUR" + where, fit_violations(*window));
+    page->collapse();
+    EXPECT_FALSE(page->expanded());
+  }
+
+  void cell(const QString& name, const QStringList& found) {
+    ++cells;
+    if (!found.isEmpty())
+      failures << name + ": " + QString::number(found.size()) + " findings\n    " +
+                      found.mid(0, 6).join("\n    ");
+  }
+
+  void report() {
+    std::printf("search fit table: %d cells, %lld failing\n", cells,
+                static_cast<long long>(failures.size()));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+  }
+
+  void window_on(QScreen* screen) {
+    const QRect area = screen->availableGeometry();
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    window->setGeometry(area.marginsRemoved(frame));
+    QTRY_COMPARE(window->size(), area.marginsRemoved(frame).size());
+    page->adapt(window->height() < 780);
+    QApplication::processEvents();
+  }
+
+  SharedService service;
+  desktop_modern::SearchPage* page;
+  int cells = 0;
+  QStringList failures;
+};
+
+TEST_F(SearchFitTest, ThePageAtEveryWidthFontStepAndScreen) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  load();
+  for (int percent : SCALES) {
+    scale(percent);
+    for (int width : WIDTHS) {
+      resize({width, WINDOW_HEIGHT});
+      page_cells(QString(" at %1 px, %2 %").arg(width).arg(percent));
+    }
+    for (QScreen* screen : QGuiApplication::screens()) {
+      window_on(screen);
+      page_cells(QString(" on %1, %2 %").arg(screen->name()).arg(percent));
+    }
+  }
+  report();
+}
+
+// The real main window as the host: its job pool, its preferences file and
+// its browser step.
+TEST_F(SearchFitTest, TheMainWindowHostsThePage) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  resize({1200, 820});
+  load();
+  open_product();
+  page->favorite->click();
+  EXPECT_EQ(page->favorite->text(), "즐겨찾기 해제");
+  EXPECT_EQ(window->preferences().value()["favorites"], Json::array({"200000001"}));
+  EXPECT_EQ(window->message->text(), "즐겨찾기를 변경했습니다.");
+  prompts.answer(true);
+  page->official->click();
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].title,
+            "https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=200000001");
+  // The menu's supply search opens the product site's supply page, short name.
+  prompts.answer(true);
+  page->product_menu()->actions()[2]->trigger();
+  ASSERT_EQ(prompts.asked.size(), 2u);
+  EXPECT_TRUE(prompts.asked[1].title.contains("supply.html?q="));
+}
+
+// The laptop at the largest font step: the product in the wide view.
+TEST_F(SearchFitTest, PicturesOnTheLaptopAtTheLargestStep) {
+  scale(130);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window_on(QGuiApplication::screens().front());
+  load();
+  QTest::qWait(60);
+  save_picture(*window, "fit-search-list-laptop-step10");
+  open_product();
+  QTest::qWait(60);
+  save_picture(*window, "fit-search-detail-laptop-step10");
+}
+
+}  // namespace
+}  // namespace velmora::testing
