@@ -161,6 +161,7 @@ TEST_F(SearchPageTest, SectionsArePagedAndPreservedOnAFontChange) {
 }
 
 TEST_F(SearchPageTest, DurPagesKindsAndFindText) {
+  size(1200, 820);
   search();
   open(0);
   page->sections->setCurrentText("DUR 수록정보");
@@ -172,6 +173,14 @@ TEST_F(SearchPageTest, DurPagesKindsAndFindText) {
   page->change_detail_page(1);
   settle();
   EXPECT_EQ(page->dur_page, 1);
+  EXPECT_EQ(page->dur_pager->caption->text(), "/ 3쪽");
+  // Below 500 high the closed DUR tools name the count under the pager.
+  size(1200, 499);
+  EXPECT_EQ(page->dur_pager->caption->text(), "/ 3쪽\n총 75건");
+  EXPECT_TRUE(page->dur_filters->isHidden());
+  size(1200, 500);
+  EXPECT_EQ(page->dur_pager->caption->text(), "/ 3쪽");
+  EXPECT_FALSE(page->dur_filters->isHidden());
   // A new text typed, then "다음": the new request from page 0.
   page->detail_query->setText("와파린");
   EXPECT_TRUE(window.pool.empty());  // typing alone reads nothing
@@ -242,6 +251,12 @@ TEST_F(SearchPageTest, FindWrapsAroundOnce) {
 
 TEST_F(SearchPageTest, ALateSectionResultIsDropped) {
   search();
+  // A detail still on its way when another row is chosen never shows.
+  page->products()->setCurrentRow(0);
+  page->products()->setCurrentRow(1);
+  settle();
+  EXPECT_EQ(page->selected_id, "200000002");
+  EXPECT_EQ(page->product_title->text(), "타이레놀8시간이알서방정");
   open(0);
   // The second product is chosen while the first one's next section page is on its way.
   page->change_detail_page(0);
