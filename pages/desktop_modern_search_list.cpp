@@ -215,8 +215,6 @@ void SearchPage::finish_search(const ProductSearchRequest& request, const Json& 
   QString caption;
   try {
     caption = search_caption(value, request.query, !request.favorites.is_null());
-    for (const Json& row : value.value("rows", Json::array()))
-      (void)product_subtitle(row, field(value, "search_kind"));
   } catch (const std::exception& failure) {
     fail_list("검색하지 못했습니다. 다시 시도해 주세요. " + QString::fromUtf8(failure.what()));
     return;
