@@ -87,6 +87,9 @@ std::vector<Matcher::Term> terms_of(const std::u32string& chars) {
 
 }  // namespace
 
+// ICU 72 folds by Unicode 15.0. Characters first assigned later (new case
+// pairs, new compatibility digits) stay as they are; Hangul, the jamo, Latin
+// letters, digits and U+00B7 fold the same in every later version.
 std::string fold(std::string_view value) {
   std::u32string chars = text::to_u32(text::casefold(text::nfkc(value)));
   for (char32_t& c : chars)
