@@ -184,7 +184,9 @@ class Gate {
     if (expires < verified) throw ValueError("제품 공개 종료일이 확인일보다 빠릅니다.");
     auto [url, source_url] = links(item, id);
 
-    ShowcaseProduct row;
+    // Built in its place: a row is some forty texts, not worth moving. A
+    // refusal below ends the whole catalog, half-built row and all.
+    ShowcaseProduct& row = catalog_.products.emplace_back();
     row.id = id;
     row.name = text(member(item, "name"), 150);
     row.manufacturer = manufacturer->id;
@@ -211,7 +213,6 @@ class Gate {
     photo(item, row);
     if (options_.assets) row._assets = assets_text_;
     showcase_medicines::index(row);
-    catalog_.products.push_back(std::move(row));
   }
 
   // The product's two links as kept: empty in a development catalog.
