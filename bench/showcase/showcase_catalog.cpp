@@ -187,7 +187,7 @@ BENCHMARK_CAPTURE(find, text_supplies, std::string("supplies"), std::string("제
 BENCHMARK_CAPTURE(find, ingredient_and_number, std::string("medicines"),
                   std::string("아세트아미노펜 500"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(find, item_code, std::string("medicines"), std::string("200000300"))
+BENCHMARK_CAPTURE(find, item_code, std::string("medicines"), std::string("200000303"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(find, no_query, std::string("supplies"), std::string())
     ->Unit(benchmark::kMillisecond);
