@@ -2,8 +2,8 @@
 // example, downloaded photos, a photo folder of its own); the rest is the
 // catalog's JSON text. A catalog that passes must hold what the gate
 // promises its readers, and every query over it must run. The same text as
-// a file must get the same verdict from the streamed reading as from reading
-// the whole document and then validating it.
+// a file, and as text in memory, must get the same verdict from the streamed
+// reading as from reading the whole document and then validating it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "foundation/errors.h"
+#include "foundation/secure_crypto.h"
 #include "foundation/text.h"
 #include "fuzz/scratch.h"
 #include "showcase/product_showcase.h"
@@ -86,6 +87,21 @@ void compare_streamed(std::string_view text, const product_showcase::ValidateOpt
   const std::filesystem::path file = fuzzing::scratch() / "catalog.json";
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
   if (verdict(file, options, true) != verdict(file, options, false)) __builtin_trap();
+  // Text in memory, against the strict reader of signed files.
+  auto strict = [&](bool streamed) {
+    try {
+      const ShowcaseCatalog catalog =
+          streamed ? product_showcase::read_catalog_text(text, options)
+                   : product_showcase::validate(secure_crypto::read_json(text, product_showcase::MAX_BYTES), options);
+      std::string rows = "rows:";
+      for (const ShowcaseProduct& row : catalog.products)
+        rows += row.id + "/" + row._search + ";";
+      return rows;
+    } catch (const ValueError& refusal) {
+      return std::string("refused: ") + refusal.what();
+    }
+  };
+  if (strict(true) != strict(false)) __builtin_trap();
 }
 
 }  // namespace

@@ -12,8 +12,12 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/secure_crypto.h"
 
 namespace velmora::product_showcase {
 namespace {
@@ -67,10 +71,12 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
   enum class Mode { head, products };
   using Each = std::function<void(const Json& item)>;
 
-  CatalogSax(Mode mode, std::size_t wanted = 0, const Each* each = nullptr)
-      : mode_(mode), wanted_(wanted), each_(each) {}
+  // strict: a member name repeated inside one object fails the parse.
+  CatalogSax(Mode mode, bool strict, std::size_t wanted = 0, const Each* each = nullptr)
+      : mode_(mode), strict_(strict), wanted_(wanted), each_(each) {}
 
   // What the head pass found.
+  bool root_object() const { return root_object_; }
   Json head() { return root_object_ ? std::move(head_) : Json(); }
   std::optional<std::size_t> products_count() const { return products_count_; }
   std::size_t products_occurrences() const { return occurrences_; }
@@ -97,6 +103,7 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
   bool end_object() override { return close(true); }
   bool end_array() override { return close(false); }
   bool key(string_t& name) override {
+    if (strict_ && !names_.back().insert(name).second) return false;
     if (builder_) return builder_->key(name);
     if (depth_ == 1 && root_object_) member_ = name;
     return true;
@@ -157,6 +164,7 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
 
   bool open(bool object, std::size_t n) {
     if (depth_ >= kMaxDepth) return false;
+    if (strict_) names_.emplace_back();
     if (builder_) {
       ++depth_;
       return object ? builder_->start_object(n) : builder_->start_array(n);
@@ -195,6 +203,7 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
 
   bool close(bool object) {
     --depth_;
+    if (strict_) names_.pop_back();
     if (builder_) {
       const bool ok = object ? builder_->end_object() : builder_->end_array();
       if (!ok) return false;
@@ -209,6 +218,9 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
   }
 
   Mode mode_;
+  bool strict_;
+  // The member names of each open container (none for arrays), when strict.
+  std::vector<std::unordered_set<std::string>> names_;
   std::size_t wanted_;
   const Each* each_;
   int depth_ = 0;
@@ -260,15 +272,40 @@ ShowcaseCatalog read_catalog(const fs::path& path, const ValidateOptions& option
     if (!ok) throw ValueError(kUnreadable);
   };
 
-  CatalogSax head(CatalogSax::Mode::head);
+  CatalogSax head(CatalogSax::Mode::head, false);
   pass(head);
   const std::size_t wanted = head.products_occurrences();
-  return validate_parts(head.head(), head.products_count(),
-                        [&](const CatalogSax::Each& each) {
-                          CatalogSax products(CatalogSax::Mode::products, wanted, &each);
-                          pass(products);
-                        },
-                        options);
+  return validate_parts(
+      head.head(), head.products_count(),
+      [&](const CatalogSax::Each& each) {
+        CatalogSax products(CatalogSax::Mode::products, false, wanted, &each);
+        pass(products);
+      },
+      options);
+}
+
+ShowcaseCatalog read_catalog_text(std::string_view text, const ValidateOptions& options) {
+  // Whatever the streamed passes would not take goes to the strict reader,
+  // whose refusal then names the fault in its own words.
+  auto whole = [&] { return validate(secure_crypto::read_json(text, MAX_BYTES), options); };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (text.size() < 4 || text.size() > MAX_BYTES || bytes[0] == 0 || bytes[1] == 0 ||
+      bytes[0] >= 0xEF)
+    return whole();
+  auto parse = [&](CatalogSax& sax) {
+    return Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
+                           true, false);
+  };
+  CatalogSax head(CatalogSax::Mode::head, true);
+  if (!parse(head) || !head.root_object()) return whole();
+  const std::size_t wanted = head.products_occurrences();
+  return validate_parts(
+      head.head(), head.products_count(),
+      [&](const CatalogSax::Each& each) {
+        CatalogSax products(CatalogSax::Mode::products, true, wanted, &each);
+        if (!parse(products)) throw ValueError(kUnreadable);
+      },
+      options);
 }
 
 }  // namespace velmora::product_showcase

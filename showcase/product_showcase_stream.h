@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "foundation/json.h"
 #include "showcase/product_showcase.h"
@@ -28,5 +29,11 @@ ShowcaseCatalog validate_parts(const Json& head, std::optional<std::size_t> prod
 // The same refusals as the two steps it stands for.
 ShowcaseCatalog read_catalog(const std::filesystem::path& path, const ValidateOptions& options,
                              std::size_t limit = MAX_BYTES);
+
+// The same over catalog text in memory (an unpacked synced catalog), as
+// strict as the signed files' reader: a member name repeated at any depth or
+// a top level that is no object is refused in that reader's words. Two passes
+// over the text, so the text and the rows are what it holds at its peak.
+ShowcaseCatalog read_catalog_text(std::string_view text, const ValidateOptions& options);
 
 }  // namespace velmora::product_showcase

@@ -30,8 +30,9 @@ constexpr int kCompanies = 1'000;
 
 const char* const kSupplies[] = {"장갑·보호용품", "주사·처치용품", "소독·위생용품", "조제·포장용품",
                                  "약국·의원 비품"};
-const char* const kIngredients[] = {"아세트아미노펜", "이부프로펜", "세티리진", "로라타딘",
-                                    "덱스트로메토르판", "판토프라졸", "아스코르브산", "니코틴산아미드"};
+const char* const kIngredients[] = {"아세트아미노펜", "이부프로펜",       "세티리진",
+                                    "로라타딘",       "덱스트로메토르판", "판토프라졸",
+                                    "아스코르브산",   "니코틴산아미드"};
 
 Json product(int i, std::mt19937& random) {
   const bool medicine = i % 3 == 0;
@@ -49,7 +50,8 @@ Json product(int i, std::mt19937& random) {
       {"audience", i % 4 == 0 ? "physician" : "both"},
       {"classification", medicine ? "otc" : "ordinary"},
       {"sponsored", false},
-      {"summary", bench::hangul_name(random) + " " + bench::hangul_name(random) + " 제품 설명입니다."},
+      {"summary",
+       bench::hangul_name(random) + " " + bench::hangul_name(random) + " 제품 설명입니다."},
       {"specification", bench::latin_name(random) + " " + std::to_string(random() % 1000)},
       {"pack", std::to_string(1 + random() % 500) + "개"},
       {"verified", "2026-01-10"},
@@ -73,7 +75,8 @@ Json product(int i, std::mt19937& random) {
 // The catalog file, written member by member so the writer's own memory stays small.
 const fs::path& catalog_file() {
   static const fs::path path = [] {
-    const fs::path file = fs::temp_directory_path() / ("bench-showcase-" + std::to_string(getpid()) + ".json");
+    const fs::path file =
+        fs::temp_directory_path() / ("bench-showcase-" + std::to_string(getpid()) + ".json");
     std::ofstream out(file, std::ios::binary);
     std::mt19937 random(20261217);
     Json companies = Json::array();
@@ -119,8 +122,8 @@ int load_peak_main(const std::string& mode, const fs::path& file) {
 }
 
 double load_peak_bytes(const std::string& mode) {
-  const std::string command =
-      "/proc/" + std::to_string(getpid()) + "/exe --load-peak=" + mode + " '" + catalog_file().string() + "'";
+  const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --load-peak=" + mode +
+                              " '" + catalog_file().string() + "'";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   long peak = -1;
@@ -151,9 +154,8 @@ void BM_Load(benchmark::State& state) {
 
 // For comparison: the whole text, then the whole document, then the gate.
 void BM_LoadWholeDocument(benchmark::State& state) {
-  measure(state, "whole", [] {
-    return product_showcase::validate(product_showcase::read_json(catalog_file()));
-  });
+  measure(state, "whole",
+          [] { return product_showcase::validate(product_showcase::read_json(catalog_file())); });
 }
 BENCHMARK(BM_LoadWholeDocument)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

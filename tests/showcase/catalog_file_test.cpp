@@ -188,7 +188,19 @@ TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
     write_file(file, text);
     const std::string whole = verdict([&] { return validate(read_json(file)); });
     EXPECT_EQ(verdict([&] { return read_catalog(file, {}); }), whole) << name;
+    // Text in memory, against the strict reader of signed files.
+    const std::string strict =
+        verdict([&] { return validate(secure_crypto::read_json(text, MAX_BYTES)); });
+    EXPECT_EQ(verdict([&] { return read_catalog_text(text, {}); }), strict) << name;
   }
+  // The strict reading refuses a repeated member at any depth.
+  Json nested = vt::real_catalog();
+  const std::string inner = json::dump_compact(nested["products"][0]);
+  const std::string repeated = real.substr(0, real.find(inner)) +
+                               inner.substr(0, inner.size() - 1) + R"(, "pack": "1개"})" +
+                               real.substr(real.find(inner) + inner.size());
+  EXPECT_EQ(verdict([&] { return read_catalog_text(repeated, {}); }),
+            "refused: Duplicate JSON field");
   // Beyond the cap, before any parsing; UTF-16 takes the whole-document road.
   write_file(file, real);
   EXPECT_EQ(verdict([&] { return read_catalog(file, {}, real.size() - 1); }),

@@ -26,8 +26,8 @@ using testing::TestPicture;
 class PhotoQueueService : public ::testing::Test {
  protected:
   void SetUp() override {
-    knowledge_client::set_pinned_url_for_testing(
-        "https://" + std::string(testing::ShopService::HOST));
+    knowledge_client::set_pinned_url_for_testing("https://" +
+                                                 std::string(testing::ShopService::HOST));
     showcase_updates::set_default_routing_for_testing(service_.routing());
   }
   void TearDown() override {
