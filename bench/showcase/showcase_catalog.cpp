@@ -1,10 +1,11 @@
 // The largest catalog the gate takes: 100,000 products (a third of them
 // medicines with item codes) of 1,000 companies, written to a file once.
 // Load times the file read, the gate and the search index; its counters give
-// the file size and the peak memory the load adds (taken in a child process,
-// so nothing an earlier run freed hides in the figure). Find times the
-// product filter over the loaded catalog for initial-consonant, text, number
-// and item-code queries.
+// the file size and the peak memory the load adds (taken in a fresh run of
+// this program, so no memory an earlier run freed hides in the figure). The
+// same for the whole-document reading it replaced and for an unpacked synced
+// catalog. Find times the product filter over the loaded catalog for
+// initial-consonant, text, number and item-code queries.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@
 #include <string>
 
 #include "bench/support/synthetic.h"
+#include "foundation/file_io.h"
 #include "foundation/json.h"
 #include "showcase/product_showcase.h"
+#include "showcase/product_showcase_stream.h"
 #include "showcase/showcase_medicines.h"
 
 namespace {
@@ -106,16 +109,27 @@ long status_kib(const char* field) {
   return -1;
 }
 
-// Run as "bench_showcase --load-peak=stream|whole FILE": loads the file once
+// The catalog read one of three ways: the program's load of a file
+// ("stream"), the whole document and then the gate ("whole"), or the text
+// already in memory as a synced catalog is once unpacked ("text"; the text
+// counts in the peak).
+ShowcaseCatalog read(const std::string& mode, const fs::path& file) {
+  if (mode == "whole") return product_showcase::validate(product_showcase::read_json(file));
+  if (mode == "text") {
+    const std::string text = file_io::read_file(file, product_showcase::MAX_BYTES);
+    return product_showcase::read_catalog_text(text, {});
+  }
+  return product_showcase::load(file);
+}
+
+// Run as "bench_showcase --load-peak=stream|whole|text FILE": loads the file once
 // and prints the bytes the load added at its peak. A fresh process, so no
 // memory an earlier run freed and kept is reused unseen.
 int load_peak_main(const std::string& mode, const fs::path& file) {
   long base = -1;
   // Resets the peak to the present size (Linux 4.0 and later).
   if (std::ofstream("/proc/self/clear_refs") << "5") base = status_kib("VmRSS");
-  const ShowcaseCatalog catalog =
-      mode == "whole" ? product_showcase::validate(product_showcase::read_json(file))
-                      : product_showcase::load(file);
+  const ShowcaseCatalog catalog = read(mode, file);
   benchmark::DoNotOptimize(catalog.products.data());
   std::printf("%ld\n", base < 0 ? -1 : (status_kib("VmHWM") - base) * 1024);
   return 0;
@@ -149,8 +163,14 @@ void measure(benchmark::State& state, const std::string& mode, Load load) {
 
 // The program's load: the file streamed through the gate.
 void BM_Load(benchmark::State& state) {
-  measure(state, "stream", [] { return product_showcase::load(catalog_file()); });
+  measure(state, "stream", [] { return read("stream", catalog_file()); });
 }
+
+// A synced compressed catalog once unpacked: the text in memory, two passes.
+void BM_LoadUnpackedText(benchmark::State& state) {
+  measure(state, "text", [] { return read("text", catalog_file()); });
+}
+BENCHMARK(BM_LoadUnpackedText)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // For comparison: the whole text, then the whole document, then the gate.
 void BM_LoadWholeDocument(benchmark::State& state) {
