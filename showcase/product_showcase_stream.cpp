@@ -302,7 +302,8 @@ ShowcaseCatalog read_catalog_text(std::string_view text, const ValidateOptions& 
   return validate_parts(
       head.head(), head.products_count(),
       [&](const CatalogSax::Each& each) {
-        CatalogSax products(CatalogSax::Mode::products, true, wanted, &each);
+        // The same text passed the strict first pass.
+        CatalogSax products(CatalogSax::Mode::products, false, wanted, &each);
         if (!parse(products)) throw ValueError(kUnreadable);
       },
       options);
