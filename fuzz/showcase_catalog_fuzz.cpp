@@ -1,7 +1,9 @@
 // The showcase catalog gate. The first byte chooses the options (development
 // example, downloaded photos, a photo folder of its own); the rest is the
 // catalog's JSON text. A catalog that passes must hold what the gate
-// promises its readers, and every query over it must run.
+// promises its readers, and every query over it must run. The same text as
+// a file, and as text in memory, must get the same verdict from the streamed
+// reading as from reading the whole document and then validating it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +15,11 @@
 #include <unordered_set>
 
 #include "foundation/errors.h"
+#include "foundation/secure_crypto.h"
 #include "foundation/text.h"
 #include "fuzz/scratch.h"
 #include "showcase/product_showcase.h"
+#include "showcase/product_showcase_stream.h"
 #include "showcase/showcase_medicines.h"
 
 namespace {
@@ -62,6 +66,44 @@ void check(const ShowcaseCatalog& catalog, bool demo) {
   }
 }
 
+// The rows' ids and search texts, or the refusal.
+std::string verdict(const std::filesystem::path& file,
+                    const product_showcase::ValidateOptions& options, bool streamed) {
+  try {
+    const ShowcaseCatalog catalog =
+        streamed ? product_showcase::read_catalog(file, options, 1 << 20)
+                 : product_showcase::validate(product_showcase::read_json(file, 1 << 20), options);
+    std::string rows = "rows:";
+    for (const ShowcaseProduct& row : catalog.products)
+      rows += row.id + "/" + row._search + ";";
+    return rows + std::to_string(catalog.companies.size()) + "/" +
+           std::to_string(catalog.stores.size());
+  } catch (const ValueError& refusal) {
+    return std::string("refused: ") + refusal.what();
+  }
+}
+
+void compare_streamed(std::string_view text, const product_showcase::ValidateOptions& options) {
+  const std::filesystem::path file = fuzzing::scratch() / "catalog.json";
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
+  if (verdict(file, options, true) != verdict(file, options, false)) __builtin_trap();
+  // Text in memory, against the strict reader of signed files.
+  auto strict = [&](bool streamed) {
+    try {
+      const ShowcaseCatalog catalog =
+          streamed ? product_showcase::read_catalog_text(text, options)
+                   : product_showcase::validate(secure_crypto::read_json(text, product_showcase::MAX_BYTES), options);
+      std::string rows = "rows:";
+      for (const ShowcaseProduct& row : catalog.products)
+        rows += row.id + "/" + row._search + ";";
+      return rows;
+    } catch (const ValueError& refusal) {
+      return std::string("refused: ") + refusal.what();
+    }
+  };
+  if (strict(true) != strict(false)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ValueError&) {
     // The user's sentence; the catalog is refused whole.
   }
+  compare_streamed(rest, options);
   return 0;
 }

@@ -79,8 +79,9 @@ ShowcaseCatalog validate(const Json& data, const ValidateOptions& options = {});
 // member keeps its last value. Any JSON value is returned unchecked.
 Json read_json(const std::filesystem::path& path, std::size_t limit = MAX_BYTES);
 
-// A catalog file through the gate; a development example only in development
-// mode, refused before the file is opened.
+// A catalog file through the gate, read as a stream (read_catalog) so a large
+// catalog never sits in memory as text and document at once; a development
+// example only in development mode, refused before the file is opened.
 ShowcaseCatalog load(const std::filesystem::path& path = catalog_file(), bool demo = false);
 
 struct Filters {

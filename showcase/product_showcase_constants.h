@@ -26,6 +26,11 @@ const std::vector<std::string>* section_categories(std::string_view section);
 std::filesystem::path assets_folder();
 // The built-in catalog: assets/product-showcase.json.
 std::filesystem::path catalog_file();
+// The development examples, absent from a packaged build: the demo catalog,
+// the one-product example and the medicine example.
+std::filesystem::path demo_file();
+std::filesystem::path example_file();
+std::filesystem::path medicine_demo_file();
 
 // The photo's path below assets (default: the program's assets folder), or
 // nothing for the empty name. Refuses a name outside

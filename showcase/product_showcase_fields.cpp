@@ -20,6 +20,8 @@ bool lower_or_digit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// By ICU 72's Unicode 15.0 tables: a character assigned after that reads as
+// unassigned (Cn) and passes.
 bool control_or_format(char32_t c) {
   int8_t type = u_charType(static_cast<UChar32>(c));
   return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;

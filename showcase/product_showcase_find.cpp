@@ -51,7 +51,21 @@ std::vector<const ShowcaseProduct*> find(const ShowcaseCatalog& catalog, const F
   }
 
   std::vector<const ShowcaseProduct*> kept;
-  for (const ShowcaseProduct* row : *candidates) {
+  // The sorted view visits the rows out of their stored order, so each row
+  // would cost a wait on memory: the fields read first are fetched a few
+  // rows ahead, and the search text, once its row is in, half as far ahead.
+  constexpr std::size_t AHEAD = 16;
+  const std::vector<const ShowcaseProduct*>& rows = *candidates;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i + AHEAD < rows.size()) {
+      const ShowcaseProduct* next = rows[i + AHEAD];
+      __builtin_prefetch(&next->section);
+      __builtin_prefetch(&next->expires);
+      __builtin_prefetch(&next->_search);
+    }
+    if (predicate && i + AHEAD / 2 < rows.size())
+      __builtin_prefetch(rows[i + AHEAD / 2]->_search.data());
+    const ShowcaseProduct* row = rows[i];
     if (row->section != filters.section) continue;
     if (row->audience != filters.role && row->audience != "both") continue;
     if (!catalog.demo && row->expires < today) continue;

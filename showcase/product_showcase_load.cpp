@@ -8,6 +8,7 @@
 #include "foundation/file_io.h"
 #include "foundation/secure_crypto.h"
 #include "showcase/product_showcase.h"
+#include "showcase/product_showcase_stream.h"
 
 namespace velmora::product_showcase {
 namespace {
@@ -43,10 +44,9 @@ Json read_json(const fs::path& path, std::size_t limit) {
 ShowcaseCatalog load(const fs::path& path, bool demo) {
   if (demo && !app_paths::development())
     throw ValueError("예시 제품은 개발 화면에서만 볼 수 있습니다.");
-  const Json value = read_json(path, MAX_BYTES);
   ValidateOptions options;
   options.demo = demo;
-  return validate(value, options);
+  return read_catalog(path, options, MAX_BYTES);
 }
 
 void atomic_json(const fs::path& path, const Json& value) {

@@ -6,6 +6,7 @@
 
 #include "foundation/errors.h"
 #include "showcase/product_showcase.h"
+#include "showcase/product_showcase_stream.h"
 #include "showcase/showcase_medicines.h"
 
 namespace velmora {
@@ -75,14 +76,19 @@ class Gate {
  public:
   Gate(const Json& data, const ValidateOptions& options) : data_(data), options_(options) {}
 
-  ShowcaseCatalog run() {
-    head();
+  // products_count: the length of products, or nothing when it is no array.
+  ShowcaseCatalog run(std::optional<std::size_t> products_count, const ProductFeed& feed) {
+    head(products_count);
     prepare();
     for (const Json& item : member(data_, "companies"))
       company(item);
-    catalog_.products.reserve(member(data_, "products").size());
-    for (const Json& item : member(data_, "products"))
+    catalog_.products.reserve(*products_count);
+    std::size_t fed = 0;
+    feed([&](const Json& item) {
+      // A file changed between the two readings of a streamed catalog.
+      if (++fed > *products_count) throw ValueError("제품·업체 목록의 개수를 확인해 주세요.");
       product(item);
+    });
     for (const Json& item : member(data_, "stores"))
       store(item);
     finish();
@@ -90,7 +96,7 @@ class Gate {
   }
 
  private:
-  void head() {
+  void head(std::optional<std::size_t> products_count) {
     if (!data_.is_object() || !json::number_equals(member(data_, "schema"), 1) ||
         !member(data_, "demo").is_boolean() || member(data_, "demo").get<bool>() != options_.demo)
       throw ValueError("제품 목록 형식이 맞지 않습니다. 실제 목록과 개발 예시를 구분해 주세요.");
@@ -100,10 +106,9 @@ class Gate {
     if (!hosts.is_array() || hosts.size() > MAX_HOSTS ||
         !std::all_of(hosts.begin(), hosts.end(), [](const Json& h) { return host_name(h); }))
       throw ValueError("연결할 판매처의 공식 도메인을 확인해 주세요.");
-    const Json &companies = member(data_, "companies"), &products = member(data_, "products"),
-               &stores = member(data_, "stores");
-    if (!companies.is_array() || companies.size() > MAX_COMPANIES || !products.is_array() ||
-        products.size() > MAX_PRODUCTS || !stores.is_array() || stores.size() > MAX_STORES)
+    const Json &companies = member(data_, "companies"), &stores = member(data_, "stores");
+    if (!companies.is_array() || companies.size() > MAX_COMPANIES || !products_count ||
+        *products_count > MAX_PRODUCTS || !stores.is_array() || stores.size() > MAX_STORES)
       throw ValueError("제품·업체 목록의 개수를 확인해 주세요.");
     for (const Json& host : hosts)
       catalog_.allowed_hosts.push_back(host.get<std::string>());
@@ -179,7 +184,9 @@ class Gate {
     if (expires < verified) throw ValueError("제품 공개 종료일이 확인일보다 빠릅니다.");
     auto [url, source_url] = links(item, id);
 
-    ShowcaseProduct row;
+    // Built in its place: a row is some forty texts, not worth moving. A
+    // refusal below ends the whole catalog, half-built row and all.
+    ShowcaseProduct& row = catalog_.products.emplace_back();
     row.id = id;
     row.name = text(member(item, "name"), 150);
     row.manufacturer = manufacturer->id;
@@ -206,7 +213,6 @@ class Gate {
     photo(item, row);
     if (options_.assets) row._assets = assets_text_;
     showcase_medicines::index(row);
-    catalog_.products.push_back(std::move(row));
   }
 
   // The product's two links as kept: empty in a development catalog.
@@ -292,7 +298,18 @@ class Gate {
 }  // namespace
 
 ShowcaseCatalog validate(const Json& data, const ValidateOptions& options) {
-  return Gate(data, options).run();
+  const Json& products = member(data, "products");
+  const std::optional<std::size_t> count =
+      products.is_array() ? std::optional<std::size_t>(products.size()) : std::nullopt;
+  return Gate(data, options).run(count, [&](const std::function<void(const Json&)>& each) {
+    for (const Json& item : products)
+      each(item);
+  });
+}
+
+ShowcaseCatalog validate_parts(const Json& head, std::optional<std::size_t> products_count,
+                               const ProductFeed& feed, const ValidateOptions& options) {
+  return Gate(head, options).run(products_count, feed);
 }
 
 }  // namespace product_showcase

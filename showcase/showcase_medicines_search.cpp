@@ -1,5 +1,6 @@
 // The search key of a row and the query predicate over it.
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "foundation/text.h"
@@ -39,10 +40,21 @@ bool digit_or_point(char32_t c) {
   return c == U'.' || text::is_decimal(c);
 }
 
+// The first place of needle in haystack from `from` on. glibc's memmem skips
+// ahead where string_view::find stops at every lead byte of the needle, and
+// in Korean text one lead byte begins about every second character.
+std::size_t find_from(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
+  if (from > haystack.size()) return std::string_view::npos;
+  const void* at =
+      memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - haystack.data())
+            : std::string_view::npos;
+}
+
 // The number occurs with neither a digit nor a point directly around it.
 bool number_in(std::string_view haystack, std::string_view number) {
-  for (std::size_t at = haystack.find(number); at != std::string_view::npos;
-       at = haystack.find(number, at + 1)) {
+  for (std::size_t at = find_from(haystack, number); at != std::string_view::npos;
+       at = find_from(haystack, number, at + 1)) {
     std::size_t end = at + number.size();
     if (at > 0 && digit_or_point(previous_code_point(haystack, at))) continue;
     if (end < haystack.size() && digit_or_point(next_code_point(haystack, end))) continue;
@@ -87,6 +99,9 @@ std::vector<Matcher::Term> terms_of(const std::u32string& chars) {
 
 }  // namespace
 
+// ICU 72 folds by Unicode 15.0. Characters first assigned later (new case
+// pairs, new compatibility digits) stay as they are; Hangul, the jamo, Latin
+// letters, digits and U+00B7 fold the same in every later version.
 std::string fold(std::string_view value) {
   std::u32string chars = text::to_u32(text::casefold(text::nfkc(value)));
   for (char32_t& c : chars)
@@ -137,7 +152,7 @@ bool Matcher::operator()(const ShowcaseProduct& row) const {
         passed = row._initials.starts_with(term.value);
         break;
       case Kind::text:
-        passed = row._search.find(term.value) != std::string::npos;
+        passed = find_from(row._search, term.value) != std::string_view::npos;
         break;
     }
     if (!passed) return false;

@@ -43,6 +43,11 @@ struct CatalogRules {
   std::function<ShowcaseCatalog(const Json& catalog, const std::filesystem::path& assets,
                                 bool remote_images)>
       validate;
+  // The same gate over the unpacked text of a compressed catalog (photos
+  // downloaded), parsed as it is checked so that up to MAX_UNPACKED bytes
+  // never become a whole document; empty: unpack_catalog, then validate.
+  std::function<ShowcaseCatalog(std::string_view text, const std::filesystem::path& assets)>
+      validate_text = {};
 };
 // The catalog module's own rules; the program uses nothing else.
 const CatalogRules& catalog_rules();

@@ -1,5 +1,6 @@
 // The catalog module's checks, as the release code applies them.
 #include "showcase/product_showcase.h"
+#include "showcase/product_showcase_stream.h"
 #include "showcase/showcase_updates.h"
 
 namespace velmora::showcase_updates {
@@ -10,6 +11,10 @@ const CatalogRules& catalog_rules() {
       [](const Json& catalog, const std::filesystem::path& assets, bool remote_images) {
         return product_showcase::validate(
             catalog, {.demo = false, .assets = assets, .remote_images = remote_images});
+      },
+      [](std::string_view text, const std::filesystem::path& assets) {
+        return product_showcase::read_catalog_text(
+            text, {.demo = false, .assets = assets, .remote_images = true});
       }};
   return rules;
 }

@@ -88,6 +88,7 @@ ShowcaseSnapshot verify(std::string_view raw, const fs::path& state, const Catal
   const fs::path real_root = resolved(root);
 
   std::optional<Json> catalog;
+  std::optional<std::string> unpacked;
   const Json& files = value["files"];
   if (seen && !files.empty()) {
     // The folders too: one swapped for a link or for another folder shows.
@@ -103,6 +104,8 @@ ShowcaseSnapshot verify(std::string_view raw, const fs::path& state, const Catal
         checked_bytes(read_noted(path, item["size"].get<std::uint64_t>(), seen), item);
     if (it.key() == PLAIN_CATALOG)
       catalog = secure_crypto::read_json(bytes, MAX_UNPACKED);
+    else if (it.key() == COMPRESSED_CATALOG && rules.validate_text)
+      unpacked = inflate_gzip(bytes, MAX_UNPACKED);  // parsed as the gate checks it, below
     else if (it.key() == COMPRESSED_CATALOG)
       catalog = unpack_catalog(bytes);
   }
@@ -112,9 +115,11 @@ ShowcaseSnapshot verify(std::string_view raw, const fs::path& state, const Catal
 
   const bool remote = files.contains(std::string(COMPRESSED_CATALOG));
   auto data = std::make_shared<const ShowcaseCatalog>(
-      remote ? rules.validate(*catalog, resolved(state) / "photos", true)
-             : rules.validate(*catalog, root, false));
+      unpacked ? rules.validate_text(*unpacked, resolved(state) / "photos")
+      : remote ? rules.validate(*catalog, resolved(state) / "photos", true)
+               : rules.validate(*catalog, root, false));
   catalog.reset();
+  unpacked.reset();
   if (!remote) {
     // A plain release carries exactly the photos its products name.
     std::set<std::string> named = {std::string(PLAIN_CATALOG)};

@@ -61,6 +61,10 @@ class Transport : public Source {
   Routing routing_;
 };
 
+// Tests only: the routing of every Transport built without one of its own
+// (none: the program's plain routing).
+void set_default_routing_for_testing(std::optional<Transport::Routing> routing);
+
 // One sync at a time in this process; always taken before sync.lock.
 extern std::mutex LOCK;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "foundation/errors.h"
 #include "knowledge/knowledge_client_settings.h"
@@ -66,7 +68,15 @@ bool redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+std::mutex routing_lock;
+std::optional<Transport::Routing> default_routing;
+
 }  // namespace
+
+void set_default_routing_for_testing(std::optional<Transport::Routing> routing) {
+  std::lock_guard guard(routing_lock);
+  default_routing = std::move(routing);
+}
 
 std::string service_url() {
   const Json settings = knowledge_client::settings();
@@ -75,6 +85,10 @@ std::string service_url() {
 }
 
 Transport::Transport(std::string_view base, Routing routing) : routing_(std::move(routing)) {
+  if (routing_.ca_file.empty() && routing_.connect_to.empty()) {
+    std::lock_guard guard(routing_lock);
+    if (default_routing) routing_ = *default_routing;
+  }
   const std::optional<std::string> host = accepted_host(base);
   if (!host) throw ValueError(kBase);
   // Built from the checked parts, so "https://h/" and "https://h:443" agree.

@@ -7,6 +7,7 @@
 
 #include "foundation/errors.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "showcase/desktop_showcase_images_service.h"
 
 namespace velmora::desktop_showcase_images {
 namespace {
@@ -20,6 +21,7 @@ double steady_seconds() {
 PhotoQueue::PhotoQueue(QObject* owner, std::function<bool()> closed)
     : QObject(owner),
       closed_(std::move(closed)),
+      transport_(std::make_shared<const PhotoFetch>(service_fetch())),
       channel_(std::make_shared<PhotoChannel>()),
       poll_(this),
       clock_(steady_seconds) {

@@ -58,7 +58,9 @@ class PhotoQueue : public QObject {
   // keeps the cache folder within its budget.
   void finish();
 
-  // Every later job downloads through it (no transport: downloads fail).
+  // Every later job downloads through it. By default each download goes
+  // to the showcase service's current address (service_fetch); an empty
+  // transport makes downloads fail.
   void set_transport(PhotoFetch transport);
 
   // Test seams: the monotonic clock in seconds; waiting for a worker's result.

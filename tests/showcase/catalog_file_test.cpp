@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "foundation/app_paths.h"
@@ -10,6 +13,7 @@
 #include "foundation/secure_crypto.h"
 #include "showcase/product_showcase.h"
 #include "showcase/product_showcase_preferences.h"
+#include "showcase/product_showcase_stream.h"
 #include "tests/showcase/catalog_fixture.h"
 #include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
@@ -77,6 +81,141 @@ TEST(CatalogLoad, DemoOnlyInDevelopment) {
   EXPECT_EQ(load(dir / "real.json").products.size(), 2u);
   EXPECT_EQ(refusal([&] { load(dir / "demo.json"); }),
             "제품 목록 형식이 맞지 않습니다. 실제 목록과 개발 예시를 구분해 주세요.");
+}
+
+// The catalogs the build writes into the program's assets folder pass the
+// same load the pages use; the examples only in development mode.
+TEST(ShippedCatalogs, LoadFromTheProgramsAssets) {
+  app_paths::set_development_for_testing(false);
+  const ShowcaseCatalog built_in = load();
+  EXPECT_FALSE(built_in.demo);
+  for (const fs::path& example : {demo_file(), example_file(), medicine_demo_file()})
+    EXPECT_EQ(refusal([&] { load(example, true); }),
+              "예시 제품은 개발 화면에서만 볼 수 있습니다.");
+
+  app_paths::set_development_for_testing(true);
+  const ShowcaseCatalog pouch = load(example_file(), true);
+  ASSERT_EQ(pouch.products.size(), 1u);
+  EXPECT_EQ(pouch.products[0].id, "demo-complete-pouch");
+  const auto photo = product_image(pouch.products[0].image);
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(read_file(*photo).substr(0, 8), "\x89PNG\r\n\x1A\n");
+
+  const ShowcaseCatalog demo = load(demo_file(), true);
+  const ShowcaseCatalog medicines = load(medicine_demo_file(), true);
+  for (const ShowcaseCatalog* catalog : {&demo, &medicines}) {
+    EXPECT_FALSE(catalog->products.empty());
+    for (const ShowcaseProduct& row : catalog->products) {
+      EXPECT_TRUE(row.demo);
+      if (!row.image.empty()) EXPECT_TRUE(fs::is_regular_file(*product_image(row.image)));
+    }
+  }
+  bool supplies = false, medicine = false;
+  for (const ShowcaseProduct& row : demo.products)
+    (row.section == "supplies" ? supplies : medicine) = true;
+  EXPECT_TRUE(supplies && medicine);
+  for (const ShowcaseProduct& row : medicines.products)
+    EXPECT_EQ(row.section, "medicines");
+  app_paths::set_development_for_testing(std::nullopt);
+}
+
+// The streamed reading gives the verdict of reading the whole document and
+// then validating it: the same rows or the same first refusal.
+std::string verdict(const std::function<ShowcaseCatalog()>& read) {
+  try {
+    const ShowcaseCatalog catalog = read();
+    std::string rows = "rows:";
+    for (const ShowcaseProduct& row : catalog.products)
+      rows += row.id + "/" + row._search + ";";
+    return rows + " companies:" + std::to_string(catalog.companies.size()) +
+           " stores:" + std::to_string(catalog.stores.size());
+  } catch (const ValueError& refusal) {
+    return std::string("refused: ") + refusal.what();
+  }
+}
+
+TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
+  const std::string real = json::dump_compact(vt::real_catalog());
+  Json many_companies = vt::real_catalog();
+  for (std::size_t i = many_companies["companies"].size(); i <= MAX_COMPANIES; ++i)
+    many_companies["companies"].push_back({{"id", "c" + std::to_string(i)}, {"kind", "both"},
+                                           {"name", "업체"}});
+  Json hosts = vt::real_catalog();
+  for (int i = 0; i < 5001; ++i)
+    hosts["allowed_hosts"].push_back("h" + std::to_string(i) + ".co.kr");
+  Json bad_product = vt::real_catalog();
+  bad_product["products"][1]["status"] = "hidden";
+  Json deep = vt::real_catalog();
+  Json nest = Json::array();
+  for (int i = 0; i < 300; ++i)
+    nest = Json::array({nest});
+  deep["notes"] = nest;
+  Json draft_first = vt::real_catalog();
+  draft_first["products"].insert(draft_first["products"].begin(),
+                                 Json{{"id", "draft-1"}, {"status", "draft"}, {"x", {{"y", {1, 2}}}}});
+  const std::string body = real.substr(1);  // after the opening brace
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"whole catalog", real},
+      {"products before companies",
+       R"({"products": )" + json::dump_compact(vt::real_catalog()["products"]) + ", " + body},
+      {"the last products member counts",
+       R"({"products": {"a": 1}, )" + body},
+      {"an earlier products member is replaced",
+       real.substr(0, real.size() - 1) + R"(, "products": 7})"},
+      {"products an object", R"({"schema": 1, "demo": false, "updated": "2025-01-01", "allowed_hosts": [], "companies": [], "stores": [], "products": {}})"},
+      {"products of scalars", R"({"schema": 1, "demo": false, "updated": "2025-01-01", "allowed_hosts": [], "companies": [], "stores": [], "products": [1, "x", null]})"},
+      {"root array", "[" + real + "]"},
+      {"root scalar", "17"},
+      {"a date given as an object", R"({"schema": 1, "demo": false, "updated": {"d": 1}})"},
+      {"schema as a list", R"({"schema": [1], "demo": false})"},
+      {"schema repeated, the last wins", R"({"schema": 2, )" + body.substr(0, body.size() - 1) + R"(, "schema": 1})"},
+      {"10,001 companies", json::dump_compact(many_companies)},
+      {"5,001 more hosts", json::dump_compact(hosts)},
+      {"a product refused", json::dump_compact(bad_product)},
+      {"drafts and unknown members", json::dump_compact(draft_first)},
+      {"nesting too deep", json::dump_compact(deep)},
+      {"byte-order mark", "\xEF\xBB\xBF" + real},
+      {"truncated", real.substr(0, real.size() / 2)},
+      {"trailing text", real + " x"},
+      {"an integer beyond 64 bits", real.substr(0, real.size() - 1) + R"(, "n": 123456789012345678901234})"},
+      {"ill-formed UTF-8", real.substr(0, 20) + "\xC3\x28" + real.substr(20)},
+      {"empty", ""},
+  };
+  vt::TempDir dir;
+  const fs::path file = dir / "catalog.json";
+  for (const auto& [name, text] : cases) {
+    write_file(file, text);
+    const std::string whole = verdict([&] { return validate(read_json(file)); });
+    EXPECT_EQ(verdict([&] { return read_catalog(file, {}); }), whole) << name;
+    // Text in memory, against the strict reader of signed files.
+    const std::string strict =
+        verdict([&] { return validate(secure_crypto::read_json(text, MAX_BYTES)); });
+    EXPECT_EQ(verdict([&] { return read_catalog_text(text, {}); }), strict) << name;
+  }
+  // The strict reading refuses a repeated member at any depth.
+  Json nested = vt::real_catalog();
+  const std::string inner = json::dump_compact(nested["products"][0]);
+  const std::string repeated = real.substr(0, real.find(inner)) +
+                               inner.substr(0, inner.size() - 1) + R"(, "pack": "1개"})" +
+                               real.substr(real.find(inner) + inner.size());
+  EXPECT_EQ(verdict([&] { return read_catalog_text(repeated, {}); }),
+            "refused: Duplicate JSON field");
+  // Beyond the cap, before any parsing; UTF-16 takes the whole-document road.
+  write_file(file, real);
+  EXPECT_EQ(verdict([&] { return read_catalog(file, {}, real.size() - 1); }),
+            "refused: " + TOO_LARGE);
+  EXPECT_EQ(verdict([&] { return read_catalog(file, {}, real.size()); }),
+            verdict([&] { return validate(read_json(file)); }));
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string(R"({"schema": 1, "demo": true})")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  write_file(file, utf16);
+  EXPECT_EQ(verdict([&] { return read_catalog(file, {}); }),
+            verdict([&] { return validate(read_json(file)); }));
+  EXPECT_THROW(read_catalog(dir / "missing.json", {}), FileNotFoundError);
 }
 
 class SavedProducts : public ::testing::Test {

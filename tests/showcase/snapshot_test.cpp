@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
 #include "showcase/showcase_updates.h"
+#include "tests/showcase/catalog_fixture.h"
 #include "tests/showcase/release_fixture.h"
 #include "tests/support/refusal.h"
 #include "tests/support/sandbox.h"
@@ -155,6 +157,33 @@ TEST_F(StoredRelease, ACompressedCatalogLooksForPhotosInTheCache) {
   store(testing::open_payload({{"product-showcase.json.gz", testing::entry_of(trailing)}}),
         {{"product-showcase.json.gz", trailing}});
   EXPECT_EQ(snapshot_refusal(), "압축된 상품 자료의 크기 또는 형식을 확인해 주세요.");
+}
+
+// With the catalog module's own rules the unpacked text goes to the gate as
+// it is parsed; the strict reader's refusals still hold.
+TEST_F(StoredRelease, ACompressedCatalogThroughTheCatalogRules) {
+  Json catalog = testing::real_catalog();
+  const std::string packed = testing::gzip(json::dump_compact(catalog));
+  store(testing::open_payload({{"product-showcase.json.gz", testing::entry_of(packed)}}),
+        {{"product-showcase.json.gz", packed}});
+  const su::ShowcaseSnapshot snapshot = su::snapshot(raw_, state(), su::catalog_rules());
+  ASSERT_TRUE(snapshot.data);
+  ASSERT_EQ(snapshot.data->products.size(), 2u);
+  EXPECT_EQ(snapshot.data->products[1].id, "nadol-500");
+  EXPECT_EQ(snapshot.data->products[0]._assets, (fs::weakly_canonical(state()) / "photos").string());
+
+  const std::string text = json::dump_compact(catalog);
+  for (const auto& [bad, refusal_text] : std::vector<std::pair<std::string, std::string>>{
+           {text.substr(0, text.size() - 1) + R"(, "schema": 1})", "Duplicate JSON field"},
+           {"[" + text + "]", "파일 형식이 올바르지 않습니다."},
+           {R"({"schema": 1, "demo": true, "products": []})",
+            "제품 목록 형식이 맞지 않습니다. 실제 목록과 개발 예시를 구분해 주세요."}}) {
+    const std::string bad_packed = testing::gzip(bad);
+    store(testing::open_payload({{"product-showcase.json.gz", testing::entry_of(bad_packed)}}),
+          {{"product-showcase.json.gz", bad_packed}});
+    EXPECT_EQ(refusal([&] { su::snapshot(raw_, state(), su::catalog_rules()); }), refusal_text)
+        << bad;
+  }
 }
 
 TEST_F(StoredRelease, AClosedReleaseNeedsNoFolder) {
