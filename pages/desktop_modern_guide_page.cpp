@@ -108,6 +108,9 @@ GuidePage::GuidePage(WindowServices& window)
   action = button(
       "직접 해 보기", [this] { open_action(); }, "primary", "arrow");
   card_column->addWidget(action, 0, Qt::AlignLeft);
+  // The reader is as high as its text: room to spare stays below the button
+  // instead of opening a gap around the heading.
+  card_column->addStretch();
   column->addWidget(lesson_card, 1);
 
   QBoxLayout* nav_row = box(nullptr, 0, 12, true);

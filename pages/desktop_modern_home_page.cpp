@@ -43,6 +43,9 @@ HomePage::HomePage(WindowServices& window) : Page(&window.widget(), {}, {}), win
   hero_title->setAlignment(Qt::AlignCenter);
   enable = button(
       {}, [this] { this->window.controller().invoke(std::nullopt, false); }, "primary");
+  // The application sheet's min-height would replace a plain minimum when the
+  // button is polished: 42 px inside its 10 px padding and 1 px border is 64.
+  enable->setStyleSheet("min-height: 42px;");
   enable->setMinimumHeight(64);
   shortcut = label({}, "muted", true);
   shortcut->setAlignment(Qt::AlignCenter);

@@ -54,7 +54,6 @@ TEST_F(HomePageTest, BuiltWithOnlyTheCardTitle) {
                               page->key_help->text(), page->source_choice->text()})
     EXPECT_TRUE(text.isEmpty()) << text.toStdString();
   EXPECT_EQ(page->enable->objectName(), "primary");
-  EXPECT_GE(page->enable->minimumHeight(), 64);
   EXPECT_EQ(page->source_choice->objectName(), "quiet");
   EXPECT_EQ(page->source_choice->accessibleName(), "자동완성 자료 선택 변경");
   EXPECT_EQ(page->shortcut->alignment(), Qt::AlignCenter);
@@ -174,6 +173,8 @@ TEST_F(HomePageTest, PicturesAtTheNormalAndTheCompactSize) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(60);
+    // At least 64 high under the program's style sheet.
+    EXPECT_GE(page->enable->height(), 64);
     save_picture(window, name);
   }
 }
