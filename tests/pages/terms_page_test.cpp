@@ -282,6 +282,23 @@ TEST_F(TermsPageTest, ExamplesAndTheSettingsButton) {
   EXPECT_EQ(window.navigations, std::vector<std::string>{"settings"});
 }
 
+// A term that looks like markup is shown as the service wrote it.
+TEST_F(TermsPageTest, MarkupFromTheServiceShowsLiterally) {
+  const std::string markup = "<b>&\"'</b>";
+  answer([markup](const std::string&, const Json&) -> Json {
+    return Json::array({Json{{"display", markup}, {"source", "<i>사전</i>"}}});
+  });
+  page->query->setText("표시");
+  page->search();
+  window.finish_jobs();
+  EXPECT_EQ(rows(), std::vector<std::string>{markup + " | <i>사전</i>"});
+  page->results->setCurrentRow(0);
+  EXPECT_EQ(page->preview->text().toStdString(), markup);
+  EXPECT_EQ(page->preview->textFormat(), Qt::PlainText);
+  page->copy();
+  EXPECT_EQ(window.copied, QStringList{QString::fromStdString(markup)});
+}
+
 TEST(TermsPageTexts, CatalogueSubtitles) {
   EXPECT_EQ(desktop_modern::catalogue_subtitle(catalogue_row("a", "KCD", "I10")), "KCD · I10");
   EXPECT_EQ(desktop_modern::catalogue_subtitle(catalogue_row("a", "", "I10")), "I10");
