@@ -65,7 +65,8 @@ class Controller final : public AppController {
   // A mode hotkey, the switch, the role buttons, apply-and-hide. True when
   // the new settings were saved.
   bool invoke(std::optional<std::string> role = std::nullopt, bool hide = true,
-              bool toggle_same = true);
+              bool toggle_same = true) override;
+  bool autocomplete_enabled() const override { return engine_->enabled(); }
   void hide();
   void show_settings();
   // "askokcancel" -> OK pressed; "showerror" and others show and give false.

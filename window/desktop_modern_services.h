@@ -49,6 +49,13 @@ class AppController {
   virtual void disable_autocomplete() = 0;
   // The main window, or nullptr before it exists.
   virtual WindowServices* window() = 0;
+  // Whether autocomplete is switched on (the engine's flag); read only.
+  virtual bool autocomplete_enabled() const = 0;
+  // A mode key's effect (role none: the current mode; the same mode's key
+  // toggles, the other's switches and turns on), saved and reported in the
+  // window's feedback line. False while a shortcut is recorded or the save failed.
+  virtual bool invoke(std::optional<std::string> role = std::nullopt, bool hide = true,
+                      bool toggle_same = true) = 0;
 };
 
 class WindowServices {
@@ -95,6 +102,15 @@ class WindowServices {
   virtual bool has_history() const = 0;
   // Pages with an expanded view enable the back button themselves.
   virtual void set_back_enabled(bool enabled) = 0;
+  // Shows the page of key ("settings", "phrases", ...), remembering the page
+  // left for the back step; a key this window leaves to the web site opens
+  // the site instead.
+  virtual void navigate(const std::string& key, bool remember = true) = 0;
+  // Makes role the working mode with autocomplete on; the window stays open.
+  virtual void change_role(const std::string& role) = 0;
+  // The page this window hosts under key, made on first use; nullptr when
+  // the window has no page of its own for key.
+  virtual QWidget* hosted_page(const std::string& key) = 0;
   // The mode toast with role, on/off state and that role's hotkey.
   virtual void show_mode_notice() = 0;
   // The window's part of shutting down: timers stopped, job pool shut down

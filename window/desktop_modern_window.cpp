@@ -260,6 +260,11 @@ void ModernWindow::go_back() {
   navigate(entry, false);
 }
 
+QWidget* ModernWindow::hosted_page(const std::string& key) {
+  if (key != "phrases" && key != "settings") return nullptr;
+  return &(*pages)[key];
+}
+
 void ModernWindow::focus_search() {
   navigate("search");
 }

@@ -50,14 +50,16 @@ class ModernWindow : public QMainWindow, public WindowServices {
   void shut_down() override;
 
   // Navigation ("phrases", "settings", "home"; web keys open the site).
-  void navigate(const std::string& key, bool remember = true);
+  void navigate(const std::string& key, bool remember = true) override;
   void go_back() override;
   std::optional<std::string> current_page() const override { return current; }
   bool has_history() const override { return !history.empty(); }
   void set_back_enabled(bool enabled) override;
   void open_url(const QString& url) override;
   void focus_search();
-  void change_role(const std::string& role);
+  void change_role(const std::string& role) override;
+  // Only "phrases" and "settings": the other keys open the web site.
+  QWidget* hosted_page(const std::string& key) override;
 
   // Status, jobs and small services.
   void tick();

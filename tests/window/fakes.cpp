@@ -38,6 +38,11 @@ void FakeController::persist(const Json& settings, bool) {
   ++writes;
 }
 
+bool FakeController::invoke(std::optional<std::string> role, bool hide, bool toggle_same) {
+  invoked.emplace_back(role.value_or(""), hide, toggle_same);
+  return true;
+}
+
 FakeWindow::FakeWindow(desktop_modern::AppController& controller,
                        std::filesystem::path preferences_path)
     : controller_(controller),
@@ -102,6 +107,22 @@ void FakeWindow::open_url(const QString& url) {
 void FakeWindow::prepare_phrase(int index, const QString& product) {
   prepared.emplace_back(index, product);
   if (phrases_) phrases_->prepare(index, product);
+}
+
+void FakeWindow::navigate(const std::string& key, bool remember) {
+  navigations.push_back(key);
+  if (remember && current && *current != key) history.push_back(*current);
+  current = key;
+}
+
+void FakeWindow::change_role(const std::string& role) {
+  role_changes.push_back(role);
+  controller_.invoke(role, false, false);
+}
+
+QWidget* FakeWindow::hosted_page(const std::string& key) {
+  const auto found = hosted.find(key);
+  return found == hosted.end() ? nullptr : found->second;
 }
 
 void FakeWindow::go_back() {

@@ -6,8 +6,10 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "window/desktop_modern_phrases_page.h"
@@ -40,6 +42,14 @@ class FakeController : public desktop_modern::AppController {
   void disable_autocomplete() override { autocomplete_disabled = true; }
   desktop_modern::WindowServices* window() override { return window_; }
   void set_window(desktop_modern::WindowServices* window) { window_ = window; }
+  bool autocomplete_enabled() const override { return enabled; }
+  // Records the call; the real rule is the Controller's.
+  bool invoke(std::optional<std::string> role = std::nullopt, bool hide = true,
+              bool toggle_same = true) override;
+
+  // The engine's flag, and every invoke as (role or "", hide, toggle_same).
+  bool enabled = false;
+  std::vector<std::tuple<std::string, bool, bool>> invoked;
 
   bool load_failed = false;
   bool closing = false;
@@ -80,6 +90,11 @@ class FakeWindow : public QWidget, public desktop_modern::WindowServices {
   void apply_font() override { ++font_applied; }
   void sync_role() override { ++roles_synced; }
   void show_mode_notice() override { ++notices; }
+  // Records the key and moves current and history as the main window does.
+  void navigate(const std::string& key, bool remember = true) override;
+  // Records the role, then the controller's invoke as the main window does.
+  void change_role(const std::string& role) override;
+  QWidget* hosted_page(const std::string& key) override;
   void submit(const std::string& key, desktop_modern::JobPool::Work work,
               desktop_modern::JobPool::Done done) override;
   int invalidate(const std::string& key) override { return pool.invalidate(key); }
@@ -102,6 +117,10 @@ class FakeWindow : public QWidget, public desktop_modern::WindowServices {
   std::vector<std::string> history;
   bool back_enabled = false;
   QStringList supply_queries;
+  std::vector<std::string> navigations;
+  std::vector<std::string> role_changes;
+  // The pages hosted_page finds, by key; a test puts them here.
+  std::map<std::string, QWidget*> hosted;
   std::vector<std::pair<int, QString>> prepared;
 
   QStringList messages;
