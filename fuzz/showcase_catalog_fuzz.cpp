@@ -85,14 +85,16 @@ std::string verdict(const std::filesystem::path& file,
 
 void compare_streamed(std::string_view text, const product_showcase::ValidateOptions& options) {
   const std::filesystem::path file = fuzzing::scratch() / "catalog.json";
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(text.data(), std::streamsize(text.size()));
   if (verdict(file, options, true) != verdict(file, options, false)) __builtin_trap();
   // Text in memory, against the strict reader of signed files.
   auto strict = [&](bool streamed) {
     try {
       const ShowcaseCatalog catalog =
           streamed ? product_showcase::read_catalog_text(text, options)
-                   : product_showcase::validate(secure_crypto::read_json(text, product_showcase::MAX_BYTES), options);
+                   : product_showcase::validate(
+                         secure_crypto::read_json(text, product_showcase::MAX_BYTES), options);
       std::string rows = "rows:";
       for (const ShowcaseProduct& row : catalog.products)
         rows += row.id + "/" + row._search + ";";

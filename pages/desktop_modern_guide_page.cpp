@@ -136,7 +136,8 @@ void GuidePage::adapt(bool) {
 void GuidePage::show_lesson(int wanted) {
   const int shown = std::clamp(wanted, 0, kLast);
   // The text first: a settings record it cannot read changes nothing.
-  const std::string text = guide_text(shown, window.controller().settings(), app_paths::development());
+  const std::string text =
+      guide_text(shown, window.controller().settings(), app_paths::development());
   index = shown;
   tabs[index]->setChecked(true);
   heading->setText(text_of(lessons[index].title));

@@ -82,8 +82,7 @@ void HomePage::refresh() {
 
   source_choice->setText(source_label + " · 변경");
   hero_title->setText(on ? "자동완성 켜짐" : "자동완성 꺼짐");
-  shortcut->setText(member(settings, pharmacist ? "pharmacy_hotkey" : "hotkey") +
-                    " · 켜기 / 끄기");
+  shortcut->setText(member(settings, pharmacist ? "pharmacy_hotkey" : "hotkey") + " · 켜기 / 끄기");
   enable->setText(on ? "자동완성 끄기" : "자동완성 켜기");
   key_help->setText(accept_help(member(settings, "accept_key").toStdString()) + "     Esc 닫기");
 }

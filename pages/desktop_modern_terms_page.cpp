@@ -83,8 +83,7 @@ QString catalogue_subtitle(const Json& row) {
   return parts.join(" · ");
 }
 
-TermsPage::TermsPage(WindowServices& window)
-    : Page(&window.widget(), {}, {}), window(window) {
+TermsPage::TermsPage(WindowServices& window) : Page(&window.widget(), {}, {}), window(window) {
   QBoxLayout* search_row = box(nullptr, 0, 12, true);
   query = new QLineEdit;
   query->setObjectName("search");
@@ -202,7 +201,8 @@ void TermsPage::browse(int page) {
   pager->loading();
   context->setText("모든 진료과의 저장된 용어를 불러오고 있습니다…");
   window.submit(
-      kJob, [page, language = *catalog_language]() -> std::any {
+      kJob,
+      [page, language = *catalog_language]() -> std::any {
         return catalog_browse::terms(page, language);
       },
       [self = QPointer<TermsPage>(this)](std::any value, std::exception_ptr error) {
@@ -227,7 +227,8 @@ void TermsPage::show_catalogue(const Json& result) {
   try {
     summary = "모든 진료과 · 수록 항목 " + grouped(result.at("total")) + "개 · " +
               grouped(result.at("start")) + "–" + grouped(result.at("end")) + "번째";
-    for (const Json& row : rows) lines.emplace_back(field(row, "display"), catalogue_subtitle(row));
+    for (const Json& row : rows)
+      lines.emplace_back(field(row, "display"), catalogue_subtitle(row));
     // Last, as it changes the pager only when it succeeds.
     pager->present(result);
   } catch (const std::exception& failure) {

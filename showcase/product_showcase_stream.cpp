@@ -5,8 +5,6 @@
 // the products to the gate one at a time, each dropped once it is a row.
 #include "showcase/product_showcase_stream.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -250,9 +248,10 @@ ShowcaseCatalog read_catalog(const fs::path& path, const ValidateOptions& option
   if (!fs::is_regular_file(path, ec)) return whole();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return whole();
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return whole();
-  if (static_cast<std::uintmax_t>(info.st_size) > limit) throw ValueError(kTooLarge);
+  // The reader below is capped as well; this only refuses early.
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return whole();
+  if (size > limit) throw ValueError(kTooLarge);
 
   unsigned char mark[4] = {};
   if (std::fread(mark, 1, 4, file.get()) != 4) return whole();

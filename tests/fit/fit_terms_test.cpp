@@ -14,11 +14,11 @@ Json reply(const std::string& route, const Json&) {
     for (const char* display : {"본태성 고혈압", "급성 비인두염 [감기]",
                                 "Essential (primary) hypertension", "제2형 당뇨병"})
       rows.push_back(Json{{"display", display}, {"source", "KCD"}, {"code", "I10"}});
-    return Json{{"page", 0},     {"pages", 124}, {"total", 12345}, {"start", 1},
-                {"end", 100},    {"page_size", 100}, {"rows", rows}};
+    return Json{{"page", 0},  {"pages", 124},     {"total", 12345}, {"start", 1},
+                {"end", 100}, {"page_size", 100}, {"rows", rows}};
   }
-  return Json::array({Json{{"display", "고혈압"}, {"source", "진료과 사전"}},
-                      Json{{"display", "hypertension"}}});
+  return Json::array(
+      {Json{{"display", "고혈압"}, {"source", "진료과 사전"}}, Json{{"display", "hypertension"}}});
 }
 
 class TermsFitTest : public PageFitTest {

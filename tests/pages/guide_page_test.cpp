@@ -49,7 +49,8 @@ class GuidePageTest : public ::testing::Test {
   // Which tabs are checked, as "0100".
   std::string checked() const {
     std::string marks;
-    for (QPushButton* tab : page->tabs) marks += tab->isChecked() ? '1' : '0';
+    for (QPushButton* tab : page->tabs)
+      marks += tab->isChecked() ? '1' : '0';
     return marks;
   }
 
@@ -108,7 +109,8 @@ TEST_F(GuidePageTest, TheOtherLessonsShowThisWindowsTexts) {
   page->show_lesson(1);
   EXPECT_EQ(page->heading->text(), "이름과 함량으로 찾고 원문을 확인하세요");
   const QString drug = body();
-  EXPECT_TRUE(drug.startsWith("이름이 떠오르지 않으면 초성으로도 찾을 수 있습니다.\n1. 「타이레놀 500」처럼"));
+  EXPECT_TRUE(drug.startsWith(
+      "이름이 떠오르지 않으면 초성으로도 찾을 수 있습니다.\n1. 「타이레놀 500」처럼"));
   EXPECT_TRUE(drug.contains("\n2. 결과가 많으면 「이전·다음」으로 넘기세요."));
   EXPECT_TRUE(drug.endsWith(
       "처방 전체를 검사하는 기능은 아닙니다.\n「감기약」 검색은 효능 설명에 감기가 포함된 품목을 "
@@ -117,7 +119,8 @@ TEST_F(GuidePageTest, TheOtherLessonsShowThisWindowsTexts) {
 
   page->show_lesson(2);
   const QString phrases = body();
-  EXPECT_TRUE(phrases.startsWith("「내 단축어 · 문장」은 두 모드가 같은 목록을 사용하는 화면입니다.\n1. 위쪽 「내 문장」"));
+  EXPECT_TRUE(phrases.startsWith(
+      "「내 단축어 · 문장」은 두 모드가 같은 목록을 사용하는 화면입니다.\n1. 위쪽 「내 문장」"));
   // The added sentence is a new line of the tip's paragraph, not a paragraph of its own.
   EXPECT_TRUE(phrases.endsWith(
       "바로 저장하거나 발송하지 않습니다.\n여러 줄 문장을 저장하고 복사할 수 있습니다. 직접 "
@@ -172,9 +175,9 @@ TEST_F(GuidePageTest, TheShownTabScrollsBackToTheTop) {
 }
 
 TEST_F(GuidePageTest, TheHeaderShowsFrom620PixelsHighWhateverTheFlag) {
-  for (const auto& [height, flag, shown] : {std::tuple{619, false, false}, std::tuple{620, true, true},
-                                           std::tuple{800, true, true}, std::tuple{500, false, false},
-                                           std::tuple{779, false, true}}) {
+  for (const auto& [height, flag, shown] :
+       {std::tuple{619, false, false}, std::tuple{620, true, true}, std::tuple{800, true, true},
+        std::tuple{500, false, false}, std::tuple{779, false, true}}) {
     window.resize(1000, height);
     page->adapt(flag);
     EXPECT_EQ(!page->title->isHidden(), shown) << height;
@@ -222,7 +225,8 @@ TEST(GuidePageInTheMainWindow, TheActionsGoThroughTheRealWindow) {
   prompts.answer(true);
   page->action->click();
   ASSERT_EQ(prompts.asked.size(), 1u);
-  EXPECT_TRUE(prompts.asked[0].title.contains("search.html")) << prompts.asked[0].title.toStdString();
+  EXPECT_TRUE(prompts.asked[0].title.contains("search.html"))
+      << prompts.asked[0].title.toStdString();
   EXPECT_TRUE(controller.autocomplete_enabled());
   EXPECT_EQ(controller.settings()["role"], "pharmacist");
   EXPECT_EQ(window.current, "settings");
@@ -233,10 +237,9 @@ TEST_F(GuidePageTest, PicturesAtTheNormalAndTheCompactSize) {
   window.setStyleSheet(QString::fromStdString(desktop_modern_style::STYLE()));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  for (const auto& [size, name, lesson] :
-       {std::tuple{QSize(1200, 820), "guide-page-normal", 0},
-        std::tuple{QSize(1000, 700), "guide-page-compact", 1},
-        std::tuple{QSize(1000, 600), "guide-page-low", 2}}) {
+  for (const auto& [size, name, lesson] : {std::tuple{QSize(1200, 820), "guide-page-normal", 0},
+                                           std::tuple{QSize(1000, 700), "guide-page-compact", 1},
+                                           std::tuple{QSize(1000, 600), "guide-page-low", 2}}) {
     window.resize(size);
     page->adapt(size.height() < 780);
     page->show_lesson(lesson);

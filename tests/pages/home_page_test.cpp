@@ -50,8 +50,8 @@ TEST_F(HomePageTest, BuiltWithOnlyTheCardTitle) {
   EXPECT_EQ(page->hero_title->text(), "자동완성");
   EXPECT_EQ(page->hero_title->objectName(), "title");
   EXPECT_TRUE(page->hero_title->wordWrap());
-  for (const QString& text : {page->enable->text(), page->shortcut->text(),
-                              page->key_help->text(), page->source_choice->text()})
+  for (const QString& text : {page->enable->text(), page->shortcut->text(), page->key_help->text(),
+                              page->source_choice->text()})
     EXPECT_TRUE(text.isEmpty()) << text.toStdString();
   EXPECT_EQ(page->enable->objectName(), "primary");
   EXPECT_EQ(page->source_choice->objectName(), "quiet");
@@ -71,20 +71,45 @@ TEST_F(HomePageTest, RefreshDescribesModeSwitchAcceptKeyAndSource) {
     QString title, button, shortcut, help, source;
   };
   const Case cases[] = {
-      {{{"role", "pharmacist"}, {"pharmacy_hotkey", "Alt+Space"}, {"hotkey", "Ctrl+Space"},
-        {"accept_key", "selected-enter"}, {"autocomplete_source", "both"}},
-       true, "자동완성 켜짐", "자동완성 끄기", "Alt+Space · 켜기 / 끄기",
-       "↑ ↓로 고른 뒤 Enter     Esc 닫기", "기본 단어 + 내 엑셀 · 변경"},
-      {{{"role", "physician"}, {"pharmacy_hotkey", "Alt+Space"}, {"hotkey", "Ctrl+Shift+K"},
-        {"accept_key", "enter"}, {"autocomplete_source", "builtin"}},
-       false, "자동완성 꺼짐", "자동완성 켜기", "Ctrl+Shift+K · 켜기 / 끄기",
-       "Enter로 확정     Esc 닫기", "기본 단어만 · 변경"},
-      {{{"role", "pharmacist"}, {"pharmacy_hotkey", "Ctrl+Alt+F9"}, {"accept_key", "tab-enter"},
+      {{{"role", "pharmacist"},
+        {"pharmacy_hotkey", "Alt+Space"},
+        {"hotkey", "Ctrl+Space"},
+        {"accept_key", "selected-enter"},
+        {"autocomplete_source", "both"}},
+       true,
+       "자동완성 켜짐",
+       "자동완성 끄기",
+       "Alt+Space · 켜기 / 끄기",
+       "↑ ↓로 고른 뒤 Enter     Esc 닫기",
+       "기본 단어 + 내 엑셀 · 변경"},
+      {{{"role", "physician"},
+        {"pharmacy_hotkey", "Alt+Space"},
+        {"hotkey", "Ctrl+Shift+K"},
+        {"accept_key", "enter"},
+        {"autocomplete_source", "builtin"}},
+       false,
+       "자동완성 꺼짐",
+       "자동완성 켜기",
+       "Ctrl+Shift+K · 켜기 / 끄기",
+       "Enter로 확정     Esc 닫기",
+       "기본 단어만 · 변경"},
+      {{{"role", "pharmacist"},
+        {"pharmacy_hotkey", "Ctrl+Alt+F9"},
+        {"accept_key", "tab-enter"},
         {"autocomplete_source", "excel"}},
-       false, "자동완성 꺼짐", "자동완성 켜기", "Ctrl+Alt+F9 · 켜기 / 끄기",
-       "Tab / Enter로 확정     Esc 닫기", "내 엑셀만 · 변경"},
-      {{{"role", "pharmacist"}, {"accept_key", "click"}}, true, "자동완성 켜짐", "자동완성 끄기",
-       "Alt+Space · 켜기 / 끄기", "마우스로 후보 클릭     Esc 닫기", "기본 단어 + 내 엑셀 · 변경"},
+       false,
+       "자동완성 꺼짐",
+       "자동완성 켜기",
+       "Ctrl+Alt+F9 · 켜기 / 끄기",
+       "Tab / Enter로 확정     Esc 닫기",
+       "내 엑셀만 · 변경"},
+      {{{"role", "pharmacist"}, {"accept_key", "click"}},
+       true,
+       "자동완성 켜짐",
+       "자동완성 끄기",
+       "Alt+Space · 켜기 / 끄기",
+       "마우스로 후보 클릭     Esc 닫기",
+       "기본 단어 + 내 엑셀 · 변경"},
   };
   const Json fresh = controller.settings();
   for (const Case& c : cases) {

@@ -61,12 +61,14 @@ void TermsPageTest::set(const Json& changes) {
 }
 
 void TermsPageTest::priority_list(const std::string& csv_rows) {
-  write_file(priority_terms::source(controller.settings().value("role", std::string())), "입력어,완성어,우선순위\n" + csv_rows);
+  write_file(priority_terms::source(controller.settings().value("role", std::string())),
+             "입력어,완성어,우선순위\n" + csv_rows);
 }
 
 std::vector<std::string> TermsPageTest::payloads(const std::string& route) {
   std::vector<std::string> sent;
-  for (const Json& payload : service.opener().payloads(route)) sent.push_back(payload.dump());
+  for (const Json& payload : service.opener().payloads(route))
+    sent.push_back(payload.dump());
   return sent;
 }
 

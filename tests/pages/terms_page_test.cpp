@@ -41,8 +41,8 @@ TEST_F(TermsPageTest, BuiltQuietlyWithItsTexts) {
 
 // The header is hidden and the spacing tight at every size, compact or not.
 TEST_F(TermsPageTest, AdaptIgnoresTheCompactFlag) {
-  for (const auto& [width, height] : {std::pair{1200, 820}, std::pair{1200, 779},
-                                      std::pair{1200, 780}, std::pair{820, 600}}) {
+  for (const auto& [width, height] :
+       {std::pair{1200, 820}, std::pair{1200, 779}, std::pair{1200, 780}, std::pair{820, 600}}) {
     window.resize(width, height);
     page->title->show();
     page->subtitle->show();
@@ -82,9 +82,10 @@ TEST_F(TermsPageTest, ALookupAsksTheServiceWhenThePriorityListsHaveNothing) {
   EXPECT_EQ(page->preview->text(), "검색 중…");
   EXPECT_EQ(page->context->text(), "소아청소년과 · 영어");
   window.finish_jobs();
-  EXPECT_EQ(payloads("terms"),
-            std::vector<std::string>{
-                R"({"query":"고혈압","role":"physician","specialty":"pediatrics","language":"en","mode":"all","page":0})"});
+  EXPECT_EQ(
+      payloads("terms"),
+      std::vector<std::string>{
+          R"({"query":"고혈압","role":"physician","specialty":"pediatrics","language":"en","mode":"all","page":0})"});
   EXPECT_EQ(rows(), (std::vector<std::string>{"고혈압 | 진료과 사전",
                                               "hypertension | 자동완성에 표시되는 용어"}));
   EXPECT_EQ(page->preview->text(), "2개 찾음 · 용어를 선택하세요");
@@ -139,11 +140,11 @@ TEST_F(TermsPageTest, AFailedLookupShowsTheServiceSentence) {
 
 TEST_F(TermsPageTest, TheCatalogueFillsListPagerAndCaption) {
   answer([](const std::string&, const Json& payload) {
-    return term_catalogue(Json::array({catalogue_row("고혈압", "KCD", "I10"),
-                                       catalogue_row("두통", "", "R51"),
-                                       catalogue_row("감기", "증상", nullptr),
-                                       catalogue_row("기침", nullptr, ""), Json{{"display", 7}}}),
-                          payload["page"].get<int>(), 124, 12345);
+    return term_catalogue(
+        Json::array({catalogue_row("고혈압", "KCD", "I10"), catalogue_row("두통", "", "R51"),
+                     catalogue_row("감기", "증상", nullptr), catalogue_row("기침", nullptr, ""),
+                     Json{{"display", 7}}}),
+        payload["page"].get<int>(), 124, 12345);
   });
   page->query->setText("지워질 검색어");
   page->browse_button->click();
@@ -186,7 +187,8 @@ TEST_F(TermsPageTest, AnEmptyCatalogueAndAFailedOne) {
   set({{"language", "en"}});
   page->show_all();
   window.finish_jobs();
-  EXPECT_EQ(page->preview->text(), "목록을 불러오지 못했습니다. 서버 목록 형식을 확인하지 못했습니다.");
+  EXPECT_EQ(page->preview->text(),
+            "목록을 불러오지 못했습니다. 서버 목록 형식을 확인하지 못했습니다.");
   EXPECT_TRUE(page->pager->isHidden());
   EXPECT_EQ(page->context->text(), kLoading);
   EXPECT_TRUE(page->browsing);

@@ -29,8 +29,8 @@ TEST_F(TermsPageTest, PicturesAtTheNormalAndTheCompactSize) {
   window.setStyleSheet(QString::fromStdString(desktop_modern_style::STYLE()));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  for (const auto& [size, name] : {std::pair{QSize(1200, 820), "normal"},
-                                   std::pair{QSize(1000, 700), "compact"}}) {
+  for (const auto& [size, name] :
+       {std::pair{QSize(1200, 820), "normal"}, std::pair{QSize(1000, 700), "compact"}}) {
     window.resize(size);
     page->adapt(size.height() < 780);
     page->query->setText("고혈압");

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
@@ -90,8 +90,7 @@ TEST(ShippedCatalogs, LoadFromTheProgramsAssets) {
   const ShowcaseCatalog built_in = load();
   EXPECT_FALSE(built_in.demo);
   for (const fs::path& example : {demo_file(), example_file(), medicine_demo_file()})
-    EXPECT_EQ(refusal([&] { load(example, true); }),
-              "예시 제품은 개발 화면에서만 볼 수 있습니다.");
+    EXPECT_EQ(refusal([&] { load(example, true); }), "예시 제품은 개발 화면에서만 볼 수 있습니다.");
 
   app_paths::set_development_for_testing(true);
   const ShowcaseCatalog pouch = load(example_file(), true);
@@ -138,8 +137,8 @@ TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
   const std::string real = json::dump_compact(vt::real_catalog());
   Json many_companies = vt::real_catalog();
   for (std::size_t i = many_companies["companies"].size(); i <= MAX_COMPANIES; ++i)
-    many_companies["companies"].push_back({{"id", "c" + std::to_string(i)}, {"kind", "both"},
-                                           {"name", "업체"}});
+    many_companies["companies"].push_back(
+        {{"id", "c" + std::to_string(i)}, {"kind", "both"}, {"name", "업체"}});
   Json hosts = vt::real_catalog();
   for (int i = 0; i < 5001; ++i)
     hosts["allowed_hosts"].push_back("h" + std::to_string(i) + ".co.kr");
@@ -151,25 +150,28 @@ TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
     nest = Json::array({nest});
   deep["notes"] = nest;
   Json draft_first = vt::real_catalog();
-  draft_first["products"].insert(draft_first["products"].begin(),
-                                 Json{{"id", "draft-1"}, {"status", "draft"}, {"x", {{"y", {1, 2}}}}});
+  draft_first["products"].insert(
+      draft_first["products"].begin(),
+      Json{{"id", "draft-1"}, {"status", "draft"}, {"x", {{"y", {1, 2}}}}});
   const std::string body = real.substr(1);  // after the opening brace
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"whole catalog", real},
       {"products before companies",
        R"({"products": )" + json::dump_compact(vt::real_catalog()["products"]) + ", " + body},
-      {"the last products member counts",
-       R"({"products": {"a": 1}, )" + body},
+      {"the last products member counts", R"({"products": {"a": 1}, )" + body},
       {"an earlier products member is replaced",
        real.substr(0, real.size() - 1) + R"(, "products": 7})"},
-      {"products an object", R"({"schema": 1, "demo": false, "updated": "2025-01-01", "allowed_hosts": [], "companies": [], "stores": [], "products": {}})"},
-      {"products of scalars", R"({"schema": 1, "demo": false, "updated": "2025-01-01", "allowed_hosts": [], "companies": [], "stores": [], "products": [1, "x", null]})"},
+      {"products an object",
+       R"({"schema": 1, "demo": false, "updated": "2025-01-01", "allowed_hosts": [], "companies": [], "stores": [], "products": {}})"},
+      {"products of scalars",
+       R"({"schema": 1, "demo": false, "updated": "2025-01-01", "allowed_hosts": [], "companies": [], "stores": [], "products": [1, "x", null]})"},
       {"root array", "[" + real + "]"},
       {"root scalar", "17"},
       {"a date given as an object", R"({"schema": 1, "demo": false, "updated": {"d": 1}})"},
       {"schema as a list", R"({"schema": [1], "demo": false})"},
-      {"schema repeated, the last wins", R"({"schema": 2, )" + body.substr(0, body.size() - 1) + R"(, "schema": 1})"},
+      {"schema repeated, the last wins",
+       R"({"schema": 2, )" + body.substr(0, body.size() - 1) + R"(, "schema": 1})"},
       {"10,001 companies", json::dump_compact(many_companies)},
       {"5,001 more hosts", json::dump_compact(hosts)},
       {"a product refused", json::dump_compact(bad_product)},
@@ -178,7 +180,8 @@ TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
       {"byte-order mark", "\xEF\xBB\xBF" + real},
       {"truncated", real.substr(0, real.size() / 2)},
       {"trailing text", real + " x"},
-      {"an integer beyond 64 bits", real.substr(0, real.size() - 1) + R"(, "n": 123456789012345678901234})"},
+      {"an integer beyond 64 bits",
+       real.substr(0, real.size() - 1) + R"(, "n": 123456789012345678901234})"},
       {"ill-formed UTF-8", real.substr(0, 20) + "\xC3\x28" + real.substr(20)},
       {"empty", ""},
   };

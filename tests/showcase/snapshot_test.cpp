@@ -170,7 +170,8 @@ TEST_F(StoredRelease, ACompressedCatalogThroughTheCatalogRules) {
   ASSERT_TRUE(snapshot.data);
   ASSERT_EQ(snapshot.data->products.size(), 2u);
   EXPECT_EQ(snapshot.data->products[1].id, "nadol-500");
-  EXPECT_EQ(snapshot.data->products[0]._assets, (fs::weakly_canonical(state()) / "photos").string());
+  EXPECT_EQ(snapshot.data->products[0]._assets,
+            (fs::weakly_canonical(state()) / "photos").string());
 
   const std::string text = json::dump_compact(catalog);
   for (const auto& [bad, refusal_text] : std::vector<std::pair<std::string, std::string>>{
