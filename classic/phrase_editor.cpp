@@ -15,12 +15,13 @@ constexpr const char* KEY = "phrases";
 
 class Page final : public PhraseEditorHandle, public std::enable_shared_from_this<Page> {
  public:
-  Page(EditorHost& app, std::string window, std::function<void()> on_finish)
-      : app_(app),
-        tk_(app.interp()),
+  Page(std::shared_ptr<EditorHost> host, std::string window, std::function<void()> on_finish)
+      : host_(std::move(host)),
+        app_(*host_),
+        tk_(app_.interp()),
         window_(std::move(window)),
         on_finish_(std::move(on_finish)),
-        state_(saved_phrases(app.settings())),
+        state_(saved_phrases(app_.settings())),
         status_(tk_) {}
 
   ~Page() override {
@@ -53,6 +54,7 @@ class Page final : public PhraseEditorHandle, public std::enable_shared_from_thi
   void refill();
   void detach_hooks(const std::string& widget);
 
+  std::shared_ptr<EditorHost> host_;
   EditorHost& app_;
   classic_tk::Interp& tk_;
   std::string window_;
@@ -252,7 +254,7 @@ void Page::save() {
     if (!value.is_object()) value = Json::object();
     value["phrases"] = merged;
     value["enabled"] = true;
-    desktop_app::write_settings(value);
+    desktop_app::write_settings(value, app_.settings_path());
     app_.set_settings(value);
     app_.set_inline_enabled(true);
     app_.set_switch_text("자동완성 끄기");
@@ -299,14 +301,18 @@ void Page::detach_hooks(const std::string& widget) {
 
 }  // namespace
 
-void editor(EditorHost& app) {
-  app.navigate(KEY, "내 단축어 · 문장",
-               [&app](const std::string& content) { build_editor(app, content); });
+std::filesystem::path EditorHost::settings_path() const { return desktop_app::SETTINGS(); }
+
+void editor(std::shared_ptr<EditorHost> app) {
+  EditorHost& host = *app;
+  host.navigate(KEY, "내 단축어 · 문장",
+                [app](const std::string& content) { build_editor(app, content); });
 }
 
-std::shared_ptr<PhraseEditorHandle> build_editor(EditorHost& app, const std::string& window,
+std::shared_ptr<PhraseEditorHandle> build_editor(std::shared_ptr<EditorHost> app,
+                                                 const std::string& window,
                                                  std::function<void()> on_finish) {
-  auto page = std::make_shared<Page>(app, window, std::move(on_finish));
+  auto page = std::make_shared<Page>(std::move(app), window, std::move(on_finish));
   page->build();
   return page;
 }

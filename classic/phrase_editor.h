@@ -2,6 +2,7 @@
 // The classic phrase editor page: the saved phrases in a list, a working list
 // edited through two entries, and a save that merges three ways with phrases
 // saved elsewhere in the meantime, then switches autocomplete on.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ class EditorHost {
   // The settings record the window holds, and its replacement after a write.
   virtual Json settings() const = 0;
   virtual void set_settings(Json value) = 0;
+  // Where a save writes the settings record.
+  virtual std::filesystem::path settings_path() const;
   // The inner frame of a scrolling area made in `parent`.
   virtual std::string scroll_content(const std::string& parent) = 0;
   // Shows sub-page `key`, building it once with build(content frame).
@@ -68,11 +71,12 @@ class PhraseEditorHandle {
 };
 
 // Opens the page as the window's sub-page "phrases".
-void editor(EditorHost& app);
+void editor(std::shared_ptr<EditorHost> app);
 
 // Builds the page into `window`; with on_finish it stays open after a save
 // or a cancel (embedded), else those close the sub-page.
-std::shared_ptr<PhraseEditorHandle> build_editor(EditorHost& app, const std::string& window,
+std::shared_ptr<PhraseEditorHandle> build_editor(std::shared_ptr<EditorHost> app,
+                                                 const std::string& window,
                                                  std::function<void()> on_finish = {});
 
 }  // namespace velmora::phrase_editor

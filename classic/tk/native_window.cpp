@@ -18,9 +18,13 @@ NativeWindow::NativeWindow(Interp& interp, std::string toplevel)
 
 NativeWindow::~NativeWindow() = default;
 
-win32::HWND NativeWindow::handle() {
+win32::HWND NativeWindow::tk_handle() {
   const std::string id = interp_.eval({"winfo", "id", toplevel_});
-  auto own = reinterpret_cast<win32::HWND>(std::strtoull(id.c_str(), nullptr, 0));
+  return reinterpret_cast<win32::HWND>(std::strtoull(id.c_str(), nullptr, 0));
+}
+
+win32::HWND NativeWindow::handle() {
+  const win32::HWND own = tk_handle();
   win32::HWND parent = win32::api().GetParent(own);
   return parent != nullptr ? parent : own;
 }
@@ -73,6 +77,8 @@ win32::HWND NativeWindow::handle() {
                                   nullptr, nullptr);
   return stand_in_;
 }
+
+win32::HWND NativeWindow::tk_handle() { return handle(); }
 
 void NativeWindow::show_no_activate() {
   win32::api().ShowWindow(handle(), win32::SW_SHOWNOACTIVATE);

@@ -26,6 +26,8 @@ class NativeWindow {
   // The frame handle: GetParent of the Tk window id, else the id itself;
   // the stand-in on the simulated desktop.
   win32::HWND handle();
+  // The Tk window id itself (the client window); the stand-in likewise.
+  win32::HWND tk_handle();
   // GetWindowLongPtrW / SetWindowLongPtrW at GWL_EXSTYLE with `bits` added.
   void add_ex_style(win32::LONG_PTR bits);
   // ShowWindow(SW_SHOWNOACTIVATE).

@@ -48,6 +48,7 @@ Interp::Interp() : owner_(std::this_thread::get_id()) {
 
 Interp::~Interp() {
   if (interp_ == nullptr) return;
+  attachments_.clear();
   if (Tk_MainWindow(interp_) != nullptr) try_eval({"destroy", "."});
   Tcl_DeleteInterp(interp_);
   interp_ = nullptr;
@@ -208,6 +209,15 @@ void Interp::run_for(std::chrono::milliseconds duration) {
   const auto deadline = std::chrono::steady_clock::now() + duration;
   while (std::chrono::steady_clock::now() < deadline)
     if (!do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+std::shared_ptr<void> Interp::attachment(const std::string& name) const {
+  auto found = attachments_.find(name);
+  return found == attachments_.end() ? nullptr : found->second;
+}
+
+void Interp::attach(const std::string& name, std::shared_ptr<void> object) {
+  attachments_[name] = std::move(object);
 }
 
 void Interp::report(const std::string& text) {

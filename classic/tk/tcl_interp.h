@@ -100,6 +100,11 @@ class Interp {
   // Errors that escaped Tk event handlers (bgerror). Default: standard error.
   void set_error_report(std::function<void(const std::string&)> report);
   void report(const std::string& text);
+  // Objects that live as long as the interpreter, under a name (a root's
+  // composition-font handler, for instance); none when nothing is attached.
+  std::shared_ptr<void> attachment(const std::string& name) const;
+  void attach(const std::string& name, std::shared_ptr<void> object);
+
   std::thread::id owner() const { return owner_; }
   bool on_owner_thread() const { return std::this_thread::get_id() == owner_; }
 
@@ -117,6 +122,7 @@ class Interp {
   std::vector<std::unique_ptr<Registered>> retired_;
   int depth_ = 0;
   std::function<void(const std::string&)> report_;
+  std::map<std::string, std::shared_ptr<void>> attachments_;
 };
 
 // A global Tcl variable under a generated name, for -textvariable and

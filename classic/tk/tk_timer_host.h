@@ -38,6 +38,7 @@ class TkTimerHost final : public TimerHost {
   std::size_t pending() const { return pending_.size(); }
   // Where a callback's escaped error goes (default: the interpreter's report).
   void set_failure_report(std::function<void(const std::string&)> report);
+  void report_failure(const std::string& text) { report(text); }
 
  private:
   struct Entry;

@@ -96,11 +96,15 @@ class StandInWindow : public EditorHost {
 
 class PhraseEditorTest : public ::testing::Test {
  protected:
+  StandInWindow& make(Json phrases) {
+    host = std::make_shared<StandInWindow>(std::move(phrases));
+    return *host;
+  }
   // The page as the window's personal card opens it, and its handle.
   std::shared_ptr<PhraseEditorHandle> open(StandInWindow& window) {
     std::shared_ptr<PhraseEditorHandle> handle;
     window.navigate("phrases", "내 단축어 · 문장", [&](const std::string& content) {
-      handle = build_editor(window, content);
+      handle = build_editor(host, content);
     });
     return handle;
   }
@@ -122,12 +126,13 @@ class PhraseEditorTest : public ::testing::Test {
   }
 
   testing::Sandbox sandbox;
+  std::shared_ptr<StandInWindow> host;
 };
 
 TEST_F(PhraseEditorTest, TheWindowsCardOpensThePageAndSaveWritesAndSwitchesOn) {
-  StandInWindow window(Json::array({phrase("입고", "제품 입고를 문의드립니다."),
+  StandInWindow& window = make(Json::array({phrase("입고", "제품 입고를 문의드립니다."),
                                     phrase("반품", "[제품명] 반품 요청드립니다.")}));
-  editor(window);
+  editor(host);
   ASSERT_TRUE(window.pages.count("phrases"));
   classic_tk::Interp& tk = window.interp();
   auto hooks = window.hooks.at(window.content());
@@ -149,7 +154,7 @@ TEST_F(PhraseEditorTest, TheWindowsCardOpensThePageAndSaveWritesAndSwitchesOn) {
 }
 
 TEST_F(PhraseEditorTest, EditingTheWorkingListAndSaving) {
-  StandInWindow window(Json::array({phrase("입고", "제품 입고를 문의드립니다.")}));
+  StandInWindow& window = make(Json::array({phrase("입고", "제품 입고를 문의드립니다.")}));
   auto page = open(window);
   EXPECT_EQ(page->buttons.size(), 5u);
   EXPECT_EQ(window.interp().eval({page->buttons.at("저장"), "cget", "-style"}), "Primary.TButton");
@@ -192,7 +197,7 @@ TEST_F(PhraseEditorTest, EditingTheWorkingListAndSaving) {
 }
 
 TEST_F(PhraseEditorTest, SaveMergesWithPhrasesSavedElsewhere) {
-  StandInWindow window(Json::array({phrase("입고", "a"), phrase("반품", "b")}));
+  StandInWindow& window = make(Json::array({phrase("입고", "a"), phrase("반품", "b")}));
   auto page = open(window);
   type(window, page->shortcut, "재고");
   type(window, page->body, "재고 확인 부탁드립니다.");
@@ -212,7 +217,7 @@ TEST_F(PhraseEditorTest, SaveMergesWithPhrasesSavedElsewhere) {
 }
 
 TEST_F(PhraseEditorTest, AConflictingEditIsRefusedAndNothingIsWritten) {
-  StandInWindow window(Json::array({phrase("입고", "a")}));
+  StandInWindow& window = make(Json::array({phrase("입고", "a")}));
   auto page = open(window);
   pick(window, *page, 0);
   type(window, page->body, "mine");
@@ -240,7 +245,7 @@ TEST_F(PhraseEditorTest, AConflictingEditIsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(PhraseEditorTest, ACleanHiddenPageAdoptsTheNewListAndKeepsTheSelection) {
-  StandInWindow window(Json::array({phrase("입고", "a"), phrase("반품", "b")}));
+  StandInWindow& window = make(Json::array({phrase("입고", "a"), phrase("반품", "b")}));
   auto page = open(window);
   pick(window, *page, 1);
   window.go_back("phrases");
@@ -253,7 +258,7 @@ TEST_F(PhraseEditorTest, ACleanHiddenPageAdoptsTheNewListAndKeepsTheSelection) {
 }
 
 TEST_F(PhraseEditorTest, DraftsTakeAFreeShortcutAndNeverOverwriteTypedText) {
-  StandInWindow window(Json::array({phrase("입고문의", "a"), phrase("입고문의2", "b")}));
+  StandInWindow& window = make(Json::array({phrase("입고문의", "a"), phrase("입고문의2", "b")}));
   auto page = open(window);
   EXPECT_TRUE(page->load_draft(phrase("입고문의", "타이레놀 입고 문의드립니다.")));
   EXPECT_EQ(entry(window, page->shortcut), "입고문의3");
@@ -267,11 +272,11 @@ TEST_F(PhraseEditorTest, DraftsTakeAFreeShortcutAndNeverOverwriteTypedText) {
 }
 
 TEST_F(PhraseEditorTest, EmbeddedPagesStayOpenAfterSaveAndCancel) {
-  StandInWindow window(Json::array({phrase("입고", "a")}));
+  StandInWindow& window = make(Json::array({phrase("입고", "a")}));
   const std::string content = window.interp().path(".", "embedded");
   window.interp().eval({"ttk::frame", content});
   int finished = 0;
-  auto page = build_editor(window, content, [&] { ++finished; });
+  auto page = build_editor(host, content, [&] { ++finished; });
   type(window, page->shortcut, "반품");
   type(window, page->body, "b");
   page->save();
@@ -294,7 +299,7 @@ TEST_F(PhraseEditorTest, EmbeddedPagesStayOpenAfterSaveAndCancel) {
 }
 
 TEST_F(PhraseEditorTest, ClassicCancelClosesAtOnce) {
-  StandInWindow window(Json::array({phrase("입고", "a")}));
+  StandInWindow& window = make(Json::array({phrase("입고", "a")}));
   auto page = open(window);
   type(window, page->shortcut, "작성중");
   page->cancel();
@@ -307,7 +312,7 @@ TEST_F(PhraseEditorTest, ClassicCancelClosesAtOnce) {
 // Text that Tcl would run or break if it were pasted into a command, through
 // both entries, the list and the status line.
 TEST_F(PhraseEditorTest, TclSyntaxInEntriesAndListStaysText) {
-  StandInWindow window(Json::array());
+  StandInWindow& window = make(Json::array());
   auto page = open(window);
   int n = 0;
   for (const std::string& text : {"[exit]", "{", "\"", "$x"}) {
