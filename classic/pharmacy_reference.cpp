@@ -157,11 +157,6 @@ void Page::build_search(const Json& record) {
   const std::string status = tk_.path(frame, "status");
   tk_.eval({"ttk::label", status, "-textvariable", status_.name()});
   tk_.eval({"pack", status, "-anchor", "w"});
-  const std::string box = classic::scrolled_text(
-      tk_, frame, {"-wrap", "word", "-height", "10", "-font", classic::font(tk_, 10)},
-      view_->detail);
-  tk_.eval({"pack", box, "-fill", "both", "-expand", "1", "-pady", "8"});
-  tk_.eval({view_->detail, "configure", "-state", "disabled"});
 
   const std::string start = command("reference_search", [this](auto&) { search(); });
   view_->search_button = tk_.path(row, "go");
@@ -174,7 +169,14 @@ void Page::build_search(const Json& record) {
   tk_.eval({"ttk::button", view_->link_button, "-text", "식약처 최신 원문 열기 ↗", "-command",
             command("reference_link", [this](auto&) { open_item(); })});
   tk_.eval({view_->link_button, "state", "disabled"});
-  tk_.eval({"pack", view_->link_button, "-anchor", "w"});
+  // Packed from the bottom before the detail, so a short window shrinks the
+  // detail rather than hiding the link below it.
+  tk_.eval({"pack", view_->link_button, "-side", "bottom", "-anchor", "w"});
+  const std::string box = classic::scrolled_text(
+      tk_, frame, {"-wrap", "word", "-height", "10", "-font", classic::font(tk_, 10)},
+      view_->detail);
+  tk_.eval({"pack", box, "-fill", "both", "-expand", "1", "-pady", "8"});
+  tk_.eval({view_->detail, "configure", "-state", "disabled"});
   tk_.eval({"focus", view_->entry});
 }
 

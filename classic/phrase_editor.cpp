@@ -89,8 +89,7 @@ void Page::build() {
             "대괄호는 사용할 때 직접 채울 빈칸입니다. 환자 이름·기록은 저장하지 마세요."});
   tk_.eval({"pack", help, "-anchor", "w", "-pady", "8"});
   listing = tk_.path(page, "listing");
-  tk_.eval({"listbox", listing, "-height", "7", "-exportselection", "0", "-font",
-            classic::font(tk_, 11)});
+  tk_.eval({"listbox", listing, "-height", "7", "-exportselection", "0"});
   tk_.eval({"pack", listing, "-fill", "both", "-expand", "1"});
   const std::string shortcut_label = tk_.path(page, "shortcutlabel");
   tk_.eval({"ttk::label", shortcut_label, "-text", "단축어"});
