@@ -11,6 +11,11 @@ source scripts/common.sh
 stage "packages" bash scripts/deps.sh test
 stage "build (sanitizers)" build build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 stage "tests (sanitizers)" run_tests build/test
+# The classic window's Tk programs (each under its own virtual display through
+# xvfb-run) once more, repeated and shuffled: Tk timers, the worker threads and
+# the simulated desktop's input thread meet there.
+GTEST_REPEAT=3 GTEST_SHUFFLE=1 stage "tests (classic window, repeated)" run_tests build/test \
+  -R '^classic_(parts|inline_view|phrase_editor|pharmacy_reference|pages)_tests$'
 
 # The hook threads and the simulated desktop once more under ThreadSanitizer:
 # any report fails the run.
