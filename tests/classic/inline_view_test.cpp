@@ -287,6 +287,49 @@ TEST_F(ClassicViewTest, SwitchingOffDestroysTheDialogAndAPendingInsertDoesNothin
   EXPECT_EQ(field_text(), "복용");
 }
 
+TEST_F(ClassicViewTest, NoPlaceForTheOverlayHidesItAndDisarms) {
+  start();
+  sim->type(u"타이");
+  ASSERT_TRUE(wait([&] { return shown(); }));
+  // Without monitor information there is no placement beside the caret.
+  sim->clear_monitors();
+  sim->type(u"레");
+  ASSERT_TRUE(wait([&] { return !shown(); }));
+  interp.run_for(200ms);
+  EXPECT_FALSE(shown());
+  EXPECT_FALSE(engine->shown());
+  EXPECT_FALSE(engine->keys().armed().has_value());
+}
+
+TEST_F(ClassicViewTest, ManyBlanksScrollInsideTheListAndTabBringsTheFieldToTheTop) {
+  start();
+  std::string body;
+  for (int i = 1; i <= 9; ++i) body += "[칸" + std::to_string(i) + "] ";
+  auto dialog = FillDialog::open(interp, *engine, std::make_shared<inline_assist::CaptureTarget>(),
+                                 body);
+  interp.update();
+  ASSERT_EQ(dialog->fields().size(), 9u);
+  auto top = [&] { return std::stod(interp.split(interp.eval({dialog->canvas(), "yview"}))[0]); };
+  // The list is taller than its area: it scrolls.
+  EXPECT_LT(std::stod(interp.split(interp.eval({dialog->canvas(), "yview"}))[1]), 1.0);
+  const double first = top();
+  interp.eval({"focus", "-force", dialog->fields()[0].second});
+  for (int i = 0; i < 6; ++i) {
+    interp.eval({"event", "generate", interp.eval({"focus"}), "<Tab>"});
+    interp.update();
+  }
+  EXPECT_EQ(interp.eval({"focus"}), dialog->fields()[6].second);
+  // The focused field's top is the top of the view, as far as the list can scroll.
+  const auto view = interp.split(interp.eval({dialog->canvas(), "yview"}));
+  const double shown_part = std::stod(view[1]) - std::stod(view[0]);
+  const double y = std::stod(interp.eval({"winfo", "y", dialog->fields()[6].second}));
+  const double height = std::stod(interp.eval({"winfo", "height", interp.eval({"winfo", "parent", dialog->fields()[6].second})}));
+  EXPECT_GT(top(), first);
+  EXPECT_NEAR(top(), std::min(y / height, 1.0 - shown_part), 0.02);
+  dialog->close();
+  EXPECT_EQ(engine->phrase_window(), nullptr);
+}
+
 // Text that Tcl would run or break if it were ever pasted into a command:
 // through the overlay's rows, the dialog's blank names, fields and preview.
 TEST_F(ClassicViewTest, TclSyntaxInRowsAndFieldsStaysText) {

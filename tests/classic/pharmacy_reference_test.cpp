@@ -38,7 +38,7 @@ class ReferenceTest : public ::testing::Test {
   Json answer(const std::string& route, const Json& payload) {
     if (route == "coverage") {
       if (!coverage_ok) FakeOpener::status(503);
-      return {{"builtAt", "2026-12-01T09:00:00+09:00"}, {"items", 51234}};
+      return {{"builtAt", built_at}, {"items", 51234}};
     }
     if (route == "products") {
       entered = true;
@@ -84,6 +84,7 @@ class ReferenceTest : public ::testing::Test {
   }
 
   bool coverage_ok = true;
+  std::string built_at = "2026-12-01T09:00:00+09:00";
   bool fail_search = false;
   bool hold_search = false;
   std::atomic<bool> entered = false;
@@ -220,7 +221,9 @@ TEST_F(ReferenceTest, TclSyntaxInQueryRowsAndDetailStaysText) {
   rows = Json::array({{{"id", "[exit]"}, {"name", "{"}, {"supplier", "\""}, {"status", "$x"},
                        {"category", "[exit] {"}}});
   names = {{"[exit]", "$x [exit] { \""}};
+  built_at = "[exit] {\"$x";
   open();
+  EXPECT_EQ(tk.eval({view->coverage, "cget", "-text"}).rfind("수집 기준 [exit] {\"$ ·", 0), 0u);
   search("[exit] { \" $x");
   ASSERT_TRUE(settled());
   EXPECT_EQ(service.opener().payloads("products").back()["query"], "[exit] { \" $x");
