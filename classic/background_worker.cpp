@@ -63,7 +63,9 @@ BackgroundWorker::BackgroundWorker() : queue_(std::make_shared<Queue>()) {
   std::thread([queue = queue_] { serve(queue); }).detach();
 }
 
-BackgroundWorker::~BackgroundWorker() { shutdown(); }
+BackgroundWorker::~BackgroundWorker() {
+  shutdown();
+}
 
 std::shared_ptr<Job> BackgroundWorker::submit(std::function<Json()> work) {
   auto job = std::make_shared<Job>();

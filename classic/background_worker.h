@@ -18,7 +18,7 @@ class Job {
   // The work's value, or its failure raised again. Only once done().
   Json take() const;
 
- // Called once by the worker.
+  // Called once by the worker.
   void finish(Json value, std::exception_ptr failure);
 
  private:

@@ -53,8 +53,8 @@ void install_pages(App::Options& options, std::function<void(const std::string&)
   };
   options.pharmacy_page = [open_link](App& app, const std::string& content,
                                       const std::string& section) {
-    pharmacy_reference::build_page(pharmacy_reference::PageHost{app.interp(), app.root(), open_link},
-                                   content, section);
+    pharmacy_reference::build_page(
+        pharmacy_reference::PageHost{app.interp(), app.root(), open_link}, content, section);
   };
 }
 

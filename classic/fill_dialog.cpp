@@ -123,8 +123,8 @@ void FillDialog::build() {
   const std::string item =
       tk.eval({canvas_, "create", "window", "0", "0", "-window", inner_, "-anchor", "nw"});
   tk.eval({"bind", inner_, "<Configure>", tk.list({command("fill_region", [this](auto&) {
-             interp_.eval({canvas_, "configure", "-scrollregion",
-                           interp_.eval({canvas_, "bbox", "all"})});
+             interp_.eval(
+                 {canvas_, "configure", "-scrollregion", interp_.eval({canvas_, "bbox", "all"})});
            })})});
   tk.eval({"bind", canvas_, "<Configure>",
            tk.list({command("fill_width",
@@ -185,7 +185,9 @@ void FillDialog::build() {
   tk.eval({"focus", "-force", entries_.empty() ? confirm_button_ : entries_.front().second});
 }
 
-bool FillDialog::winfo_exists() const { return !destroyed_ && interp_.exists(toplevel_); }
+bool FillDialog::winfo_exists() const {
+  return !destroyed_ && interp_.exists(toplevel_);
+}
 
 void FillDialog::destroy() {
   if (destroyed_) return;
@@ -193,23 +195,28 @@ void FillDialog::destroy() {
   if (interp_.exists(toplevel_)) interp_.eval({"destroy", toplevel_});
 }
 
-std::string FillDialog::entry_text(std::size_t index) const { return values_.at(index)->get(); }
+std::string FillDialog::entry_text(std::size_t index) const {
+  return values_.at(index)->get();
+}
 
 std::string FillDialog::preview() const {
   return interp_.eval({preview_text_, "get", "1.0", "end-1c"});
 }
 
-std::string FillDialog::error() const { return error_->get(); }
+std::string FillDialog::error() const {
+  return error_->get();
+}
 
 void FillDialog::refresh_preview() {
-  const std::string text = personal_phrases::SLOT.substitute(body_, [this](const std::string& name) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].first != name) continue;
-      std::string typed = values_[i]->get();
-      if (!typed.empty()) return typed;
-    }
-    return "[" + name + "]";
-  });
+  const std::string text =
+      personal_phrases::SLOT.substitute(body_, [this](const std::string& name) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+          if (entries_[i].first != name) continue;
+          std::string typed = values_[i]->get();
+          if (!typed.empty()) return typed;
+        }
+        return "[" + name + "]";
+      });
   replace_text(interp_, preview_text_, text);
 }
 

@@ -18,8 +18,7 @@ class FillDialog : public inline_assist::PhraseWindow,
  public:
   // Builds the dialog as a child of the root window and makes it the
   // engine's phrase window.
-  static std::shared_ptr<FillDialog> open(classic_tk::Interp& interp,
-                                          inline_assist::Inline& engine,
+  static std::shared_ptr<FillDialog> open(classic_tk::Interp& interp, inline_assist::Inline& engine,
                                           std::shared_ptr<inline_assist::CaptureTarget> target,
                                           std::string body);
   ~FillDialog() override;

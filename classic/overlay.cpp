@@ -113,10 +113,18 @@ void Overlay::rebuild(inline_assist::Inline& engine, const std::vector<std::stri
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const bool pharmacy = flag(rows[i], "pharmacy");
     const std::string label = interp_.path(list_panel_, "row");
-    interp_.eval({"label", label, "-text", labels[i], "-anchor", "w", "-justify", "left",
-                  "-width", has_category(rows[i]) ? "64" : "52", "-padx", "14", "-pady", "7",
-                  "-wraplength", pharmacy ? "640" : "0", "-font", look, "-background", "white",
-                  "-foreground", "#20362b", "-cursor", "hand2"});
+    interp_.eval({"label",       label,
+                  "-text",       labels[i],
+                  "-anchor",     "w",
+                  "-justify",    "left",
+                  "-width",      has_category(rows[i]) ? "64" : "52",
+                  "-padx",       "14",
+                  "-pady",       "7",
+                  "-wraplength", pharmacy ? "640" : "0",
+                  "-font",       look,
+                  "-background", "white",
+                  "-foreground", "#20362b",
+                  "-cursor",     "hand2"});
     interp_.update_idletasks();
     const int height = number(interp_.eval({"winfo", "reqheight", label}));
     if (i != 0 && used + height > limit) {
@@ -126,8 +134,8 @@ void Overlay::rebuild(inline_assist::Inline& engine, const std::vector<std::stri
     }
     used += height;
     interp_.eval({"pack", label, "-fill", "x"});
-    interp_.eval({"bind", label, "<ButtonPress-1>",
-                  interp_.list({click_command_, std::to_string(i)})});
+    interp_.eval(
+        {"bind", label, "<ButtonPress-1>", interp_.list({click_command_, std::to_string(i)})});
   }
   if (kept < labels.size()) engine.keep_rows(kept);
   rendered_ = std::vector<std::string>(labels.begin(), labels.begin() + kept);

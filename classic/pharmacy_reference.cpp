@@ -24,7 +24,10 @@ bool empty_value(const Json& value) {
 class Page : public std::enable_shared_from_this<Page> {
  public:
   Page(PageHost host, std::string window)
-      : host_(std::move(host)), tk_(host_.interp), window_(std::move(window)), query_(tk_),
+      : host_(std::move(host)),
+        tk_(host_.interp),
+        window_(std::move(window)),
+        query_(tk_),
         status_(tk_, "제품명·성분명·품목기준코드로 검색하세요.") {}
   ~Page() {
     for (const std::string& name : commands_)
@@ -143,12 +146,12 @@ void Page::build_search(const Json& record) {
   tk_.eval({"pack", view_->entry, "-side", "left", "-fill", "x", "-expand", "1"});
 
   view_->tree = tk_.path(frame, "results");
-  tk_.eval({"ttk::treeview", view_->tree, "-columns",
-            tk_.list({"supplier", "state", "category"}), "-show", tk_.list({"tree", "headings"}),
-            "-height", "6", "-selectmode", "browse"});
-  const std::vector<std::array<std::string, 3>> columns = {
-      {"#0", "제품명", "300"}, {"supplier", "업체", "160"}, {"state", "상태", "90"},
-      {"category", "구분", "130"}};
+  tk_.eval({"ttk::treeview", view_->tree, "-columns", tk_.list({"supplier", "state", "category"}),
+            "-show", tk_.list({"tree", "headings"}), "-height", "6", "-selectmode", "browse"});
+  const std::vector<std::array<std::string, 3>> columns = {{"#0", "제품명", "300"},
+                                                           {"supplier", "업체", "160"},
+                                                           {"state", "상태", "90"},
+                                                           {"category", "구분", "130"}};
   for (const auto& [column, title, width] : columns) {
     tk_.eval({view_->tree, "heading", column, "-text", title});
     tk_.eval({view_->tree, "column", column, "-width", width, "-minwidth", "60"});

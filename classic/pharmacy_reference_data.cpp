@@ -27,7 +27,9 @@ void add_field(std::string& out, const std::string& key, const Json& value) {
 
 }  // namespace
 
-Json coverage() { return knowledge_client::client()->call("coverage", Json::object()); }
+Json coverage() {
+  return knowledge_client::client()->call("coverage", Json::object());
+}
 
 Json find_products(const std::string& query) {
   return knowledge_client::client()->call("products", Json{{"query", query}});

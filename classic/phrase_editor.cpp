@@ -45,9 +45,7 @@ class Page final : public PhraseEditorHandle, public std::enable_shared_from_thi
 
  private:
   std::string command(std::string_view hint, std::function<void(const classic_tk::Args&)> fn);
-  EntryPair entries() const {
-    return {tk_.eval({shortcut, "get"}), tk_.eval({body, "get"})};
-  }
+  EntryPair entries() const { return {tk_.eval({shortcut, "get"}), tk_.eval({body, "get"})}; }
   void set_entries(const EntryPair& pair);
   std::optional<std::size_t> selection() const;
   void choose(std::size_t index);
@@ -79,8 +77,8 @@ std::string Page::command(std::string_view hint, std::function<void(const classi
 void Page::build() {
   const std::string page = app_.scroll_content(window_);
   const std::string title = tk_.path(page, "title");
-  tk_.eval({"ttk::label", title, "-text", "개인 단축어와 문장", "-font",
-            classic::font(tk_, 18, true)});
+  tk_.eval(
+      {"ttk::label", title, "-text", "개인 단축어와 문장", "-font", classic::font(tk_, 18, true)});
   tk_.eval({"pack", title, "-anchor", "w"});
   const std::string help = tk_.path(page, "help");
   tk_.eval({"ttk::label", help, "-wraplength", "780", "-text",
@@ -98,8 +96,8 @@ void Page::build() {
   tk_.eval({"ttk::entry", shortcut});
   tk_.eval({"pack", shortcut, "-fill", "x"});
   const std::string body_label = tk_.path(page, "bodylabel");
-  tk_.eval({"ttk::label", body_label, "-text",
-            "문장 (한 줄) · [기간]처럼 빈칸을 넣을 수 있습니다."});
+  tk_.eval(
+      {"ttk::label", body_label, "-text", "문장 (한 줄) · [기간]처럼 빈칸을 넣을 수 있습니다."});
   tk_.eval({"pack", body_label, "-anchor", "w", "-pady", tk_.list({"8", "0"})});
   body = tk_.path(page, "body");
   tk_.eval({"ttk::entry", body});
@@ -300,7 +298,9 @@ void Page::detach_hooks(const std::string& widget) {
 
 }  // namespace
 
-std::filesystem::path EditorHost::settings_path() const { return desktop_app::SETTINGS(); }
+std::filesystem::path EditorHost::settings_path() const {
+  return desktop_app::SETTINGS();
+}
 
 void editor(std::shared_ptr<EditorHost> app) {
   EditorHost& host = *app;

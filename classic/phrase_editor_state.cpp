@@ -39,7 +39,9 @@ Json saved_phrases(const Json& settings) {
   return Json::array();
 }
 
-EditorState::EditorState(const Json& saved) { reset(saved); }
+EditorState::EditorState(const Json& saved) {
+  reset(saved);
+}
 
 bool EditorState::has_unsaved_work(const EntryPair& entries) const {
   return rows_ != baseline_ || entries != loaded_pair;

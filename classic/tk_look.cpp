@@ -27,8 +27,8 @@ std::string scrolled_text(classic_tk::Interp& interp, const std::string& parent,
   interp.eval({"ttk::frame", frame});
   const std::string bar = interp.path(frame, "bar");
   text = interp.path(frame, "text");
-  interp.eval({"ttk::scrollbar", bar, "-orient", "vertical", "-command",
-               interp.list({text, "yview"})});
+  interp.eval(
+      {"ttk::scrollbar", bar, "-orient", "vertical", "-command", interp.list({text, "yview"})});
   interp.eval({"pack", bar, "-side", "right", "-fill", "y"});
   classic_tk::Args words = {"text", text, "-yscrollcommand", interp.list({bar, "set"})};
   words.insert(words.end(), options.begin(), options.end());

@@ -30,7 +30,8 @@ class ClassicPages : public ClassicTest {
     store::initialize(VELMORA_PROGRAM_DATA, sandbox.config() / "autocomplete");
     Json record = desktop_app::DEFAULTS();
     record["enabled"] = true;
-    record["phrases"] = Json::array({{{"shortcut", "타이머"}, {"body", "타이머를 맞춰 복용하세요."}}});
+    record["phrases"] =
+        Json::array({{{"shortcut", "타이머"}, {"body", "타이머를 맞춰 복용하세요."}}});
     write_settings(desktop_app::validate_settings(record));
   }
   ~ClassicPages() override {
@@ -112,7 +113,8 @@ TEST_F(ClassicPages, ThePersonalCardsEditorSavesIntoTheWindowsSettings) {
   std::vector<std::string> entries;
   std::function<void(const std::string&)> collect = [&](const std::string& w) {
     if (eval({"winfo", "class", w}) == "TEntry") entries.push_back(w);
-    for (const std::string& c : app->interp().split(eval({"winfo", "children", w}))) collect(c);
+    for (const std::string& c : app->interp().split(eval({"winfo", "children", w})))
+      collect(c);
   };
   collect(content);
   ASSERT_EQ(entries.size(), 2u);

@@ -10,8 +10,8 @@
 #include "classic/fill_dialog.h"
 #include "classic/overlay.h"
 #include "classic/overlay_label.h"
-#include "classic/tk_look.h"
 #include "classic/tk/tk_timer_host.h"
+#include "classic/tk_look.h"
 #include "dictionary/autocomplete_store.h"
 #include "engine/clock.h"
 #include "engine/inline_assist.h"
@@ -107,7 +107,8 @@ class ClassicViewTest : public ::testing::Test {
   Json settings;
   classic_tk::Interp interp;
   classic_tk::TkTimerHost host{interp};
-  std::shared_ptr<inline_assist::StatusValue> status = std::make_shared<inline_assist::StatusValue>();
+  std::shared_ptr<inline_assist::StatusValue> status =
+      std::make_shared<inline_assist::StatusValue>();
   std::shared_ptr<Overlay> overlay;
   std::unique_ptr<inline_assist::Inline> engine;
 };
@@ -176,13 +177,15 @@ TEST_F(ClassicViewTest, TallRowsOnASmallScreenAreCutToTheRowsShown) {
     inline_assist::LookupResult result;
     for (int i = 0; i < 10; ++i) {
       std::string display = "타이" + std::to_string(i);
-      for (int k = 0; k < 297; ++k) display += "가";  // 300 in all
+      for (int k = 0; k < 297; ++k)
+        display += "가";  // 300 in all
       result.rows.push_back({{"display", display}, {"pharmacy", true}, {"category", "약"}});
     }
     return result;
   });
   sim->type(u"타이");
-  ASSERT_TRUE(wait([&] { return shown(); })) << engine->last_error() << " " << engine->rows().size();
+  ASSERT_TRUE(wait([&] { return shown(); }))
+      << engine->last_error() << " " << engine->rows().size();
   const std::size_t kept = engine->rows().size();
   EXPECT_GE(kept, 1u);
   EXPECT_LT(kept, 10u);
@@ -304,9 +307,10 @@ TEST_F(ClassicViewTest, NoPlaceForTheOverlayHidesItAndDisarms) {
 TEST_F(ClassicViewTest, ManyBlanksScrollInsideTheListAndTabBringsTheFieldToTheTop) {
   start();
   std::string body;
-  for (int i = 1; i <= 9; ++i) body += "[칸" + std::to_string(i) + "] ";
-  auto dialog = FillDialog::open(interp, *engine, std::make_shared<inline_assist::CaptureTarget>(),
-                                 body);
+  for (int i = 1; i <= 9; ++i)
+    body += "[칸" + std::to_string(i) + "] ";
+  auto dialog =
+      FillDialog::open(interp, *engine, std::make_shared<inline_assist::CaptureTarget>(), body);
   interp.update();
   ASSERT_EQ(dialog->fields().size(), 9u);
   auto top = [&] { return std::stod(interp.split(interp.eval({dialog->canvas(), "yview"}))[0]); };
@@ -323,7 +327,8 @@ TEST_F(ClassicViewTest, ManyBlanksScrollInsideTheListAndTabBringsTheFieldToTheTo
   const auto view = interp.split(interp.eval({dialog->canvas(), "yview"}));
   const double shown_part = std::stod(view[1]) - std::stod(view[0]);
   const double y = std::stod(interp.eval({"winfo", "y", dialog->fields()[6].second}));
-  const double height = std::stod(interp.eval({"winfo", "height", interp.eval({"winfo", "parent", dialog->fields()[6].second})}));
+  const double height = std::stod(interp.eval(
+      {"winfo", "height", interp.eval({"winfo", "parent", dialog->fields()[6].second})}));
   EXPECT_GT(top(), first);
   EXPECT_NEAR(top(), std::min(y / height, 1.0 - shown_part), 0.02);
   dialog->close();

@@ -16,7 +16,8 @@ namespace {
 
 std::string repeat(const std::string& unit, int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += unit;
+  for (int i = 0; i < count; ++i)
+    out += unit;
   return out;
 }
 
@@ -98,7 +99,10 @@ namespace pr = pharmacy_reference;
 
 TEST(PharmacyReferenceData, RowsSkipRepeatsAndMalformedEntries) {
   Json reply = Json::array({
-      {{"id", "200000001"}, {"name", "타이레놀"}, {"supplier", "한빛"}, {"status", "정상"},
+      {{"id", "200000001"},
+       {"name", "타이레놀"},
+       {"supplier", "한빛"},
+       {"status", "정상"},
        {"category", "일반"}},
       {{"id", "200000001"}, {"name", "두 번째"}},
       "not a row",
@@ -139,21 +143,25 @@ TEST(BackgroundWorker, RunsInOrderAndDropsQueuedWorkOnShutdown) {
   classic::BackgroundWorker worker;
   auto first = worker.submit([] { return Json(1); });
   auto failing = worker.submit([]() -> Json { throw OsError("끊김"); });
-  while (!failing->done()) std::this_thread::sleep_for(1ms);
+  while (!failing->done())
+    std::this_thread::sleep_for(1ms);
   EXPECT_EQ(first->take(), 1);
   EXPECT_THROW(failing->take(), OsError);
   std::atomic<bool> started = false;
   std::atomic<bool> release = false;
   auto running = worker.submit([&] {
     started = true;
-    while (!release) std::this_thread::sleep_for(1ms);
+    while (!release)
+      std::this_thread::sleep_for(1ms);
     return Json(2);
   });
   auto queued = worker.submit([] { return Json(3); });
-  while (!started) std::this_thread::sleep_for(1ms);
+  while (!started)
+    std::this_thread::sleep_for(1ms);
   worker.shutdown();
   release = true;
-  while (!running->done()) std::this_thread::sleep_for(1ms);
+  while (!running->done())
+    std::this_thread::sleep_for(1ms);
   EXPECT_EQ(running->take(), 2);
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(queued->done());

@@ -28,7 +28,10 @@ std::filesystem::path pictures() {
 }
 
 Json product(const std::string& id, const std::string& name) {
-  return {{"id", id}, {"name", name}, {"supplier", "한빛제약"}, {"status", "정상"},
+  return {{"id", id},
+          {"name", name},
+          {"supplier", "한빛제약"},
+          {"status", "정상"},
           {"category", "일반의약품"}};
 }
 
@@ -57,8 +60,8 @@ class ReferenceTest : public ::testing::Test {
     top = tk.path(".", "window");
     tk.eval({"toplevel", top});
     tk.eval({"wm", "geometry", top, "980x760"});
-    view = build_page(PageHost{tk, timers, [this](const std::string& url) { opened.push_back(url); }},
-                      top);
+    view = build_page(
+        PageHost{tk, timers, [this](const std::string& url) { opened.push_back(url); }}, top);
     ASSERT_TRUE(tk.run_until([&] { return !view->entry.empty() || !view->notice.empty(); }, 3s));
   }
   void search(const std::string& query) {
@@ -92,9 +95,8 @@ class ReferenceTest : public ::testing::Test {
   Json rows = Json::array();
   Json names = Json::object();
   std::set<std::string> failing_ids;
-  testing::SharedService service{[this](const std::string& route, const Json& payload) {
-    return answer(route, payload);
-  }};
+  testing::SharedService service{
+      [this](const std::string& route, const Json& payload) { return answer(route, payload); }};
   classic_tk::Interp tk;
   classic_tk::TkTimerHost timers{tk};
   std::string top;
@@ -218,7 +220,10 @@ TEST_F(ReferenceTest, ClosingTheWindowWhileASearchRunsTouchesNothing) {
 // Text Tcl would run or break if it were pasted into a command: through the
 // query, the list's ids, names and columns, and the detail text.
 TEST_F(ReferenceTest, TclSyntaxInQueryRowsAndDetailStaysText) {
-  rows = Json::array({{{"id", "[exit]"}, {"name", "{"}, {"supplier", "\""}, {"status", "$x"},
+  rows = Json::array({{{"id", "[exit]"},
+                       {"name", "{"},
+                       {"supplier", "\""},
+                       {"status", "$x"},
                        {"category", "[exit] {"}}});
   names = {{"[exit]", "$x [exit] { \""}};
   built_at = "[exit] {\"$x";

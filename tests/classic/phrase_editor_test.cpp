@@ -103,9 +103,8 @@ class PhraseEditorTest : public ::testing::Test {
   // The page as the window's personal card opens it, and its handle.
   std::shared_ptr<PhraseEditorHandle> open(StandInWindow& window) {
     std::shared_ptr<PhraseEditorHandle> handle;
-    window.navigate("phrases", "내 단축어 · 문장", [&](const std::string& content) {
-      handle = build_editor(host, content);
-    });
+    window.navigate("phrases", "내 단축어 · 문장",
+                    [&](const std::string& content) { handle = build_editor(host, content); });
     return handle;
   }
   std::vector<std::string> lines(StandInWindow& window, const PhraseEditorHandle& page) {
@@ -131,7 +130,7 @@ class PhraseEditorTest : public ::testing::Test {
 
 TEST_F(PhraseEditorTest, TheWindowsCardOpensThePageAndSaveWritesAndSwitchesOn) {
   StandInWindow& window = make(Json::array({phrase("입고", "제품 입고를 문의드립니다."),
-                                    phrase("반품", "[제품명] 반품 요청드립니다.")}));
+                                            phrase("반품", "[제품명] 반품 요청드립니다.")}));
   editor(host);
   ASSERT_TRUE(window.pages.count("phrases"));
   classic_tk::Interp& tk = window.interp();
@@ -142,7 +141,8 @@ TEST_F(PhraseEditorTest, TheWindowsCardOpensThePageAndSaveWritesAndSwitchesOn) {
   std::string listing;
   std::function<void(const std::string&)> walk = [&](const std::string& widget) {
     if (tk.eval({"winfo", "class", widget}) == "Listbox") listing = widget;
-    for (const std::string& child : tk.split(tk.eval({"winfo", "children", widget}))) walk(child);
+    for (const std::string& child : tk.split(tk.eval({"winfo", "children", widget})))
+      walk(child);
   };
   walk(window.content());
   ASSERT_FALSE(listing.empty());
@@ -204,7 +204,8 @@ TEST_F(PhraseEditorTest, SaveMergesWithPhrasesSavedElsewhere) {
   ASSERT_TRUE(page->update());
   window.go_back("phrases");
   // Another screen changes one phrase and adds one while this page holds work.
-  window.save_elsewhere(Json::array({phrase("입고", "a2"), phrase("반품", "b"), phrase("새", "c")}));
+  window.save_elsewhere(
+      Json::array({phrase("입고", "a2"), phrase("반품", "b"), phrase("새", "c")}));
   window.navigate("phrases", "내 단축어 · 문장", nullptr);
   EXPECT_EQ(page->status(),
             "다른 화면에서 저장한 문구가 있습니다. 작성 중인 내용은 유지하며, 저장할 때 "
