@@ -335,6 +335,20 @@ TEST_F(ClassicViewTest, ManyBlanksScrollInsideTheListAndTabBringsTheFieldToTheTo
   EXPECT_EQ(engine->phrase_window(), nullptr);
 }
 
+TEST_F(ClassicViewTest, APhraseOfSeveralLinesWithoutBlanksFocusesTheConfirmButton) {
+  start();
+  auto dialog = FillDialog::open(interp, *engine, std::make_shared<inline_assist::CaptureTarget>(),
+                                 "첫 줄입니다.\n둘째 줄입니다.");
+  interp.update();
+  EXPECT_TRUE(dialog->fields().empty());
+  EXPECT_EQ(interp.eval({"focus"}), dialog->confirm_button());
+  EXPECT_EQ(dialog->preview(), "첫 줄입니다.\n둘째 줄입니다.");
+  // The close button of the window closes without inserting.
+  interp.eval({interp.eval({"wm", "protocol", dialog->toplevel(), "WM_DELETE_WINDOW"})});
+  EXPECT_FALSE(dialog->winfo_exists());
+  EXPECT_EQ(engine->phrase_window(), nullptr);
+}
+
 // Text that Tcl would run or break if it were ever pasted into a command:
 // through the overlay's rows, the dialog's blank names, fields and preview.
 TEST_F(ClassicViewTest, TclSyntaxInRowsAndFieldsStaysText) {
