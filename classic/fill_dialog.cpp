@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "classic/desktop_scroll.h"
 #include "classic/tk_look.h"
 #include "engine/clock.h"
 #include "engine/inline_assist.h"
@@ -157,9 +158,10 @@ void FillDialog::build() {
   const std::string preview_label = tk.path(frame, "previewlabel");
   tk.eval({"ttk::label", preview_label, "-text", "완성 문장 미리보기", "-anchor", "w"});
   tk.eval({"pack", preview_label, "-anchor", "w", "-pady", tk.list({"12", "0"})});
-  const std::string preview_box = scrolled_text(
-      tk, frame, {"-height", "4", "-wrap", "word", "-font", font(tk, 14)}, preview_text_);
-  tk.eval({"pack", preview_box, "-fill", "x", "-pady", "6"});
+  const desktop_scroll::ScrolledText preview_box(
+      tk, frame, {"-height", "4", "-wrap", "word", "-font", font(tk, 14)});
+  preview_text_ = preview_box.text();
+  tk.eval({"pack", preview_box.frame(), "-fill", "x", "-pady", "6"});
 
   error_ = std::make_unique<classic_tk::Variable>(tk);
   const std::string error_line = tk.path(frame, "error");

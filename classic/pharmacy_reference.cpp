@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classic/background_worker.h"
+#include "classic/desktop_scroll.h"
 #include "classic/pharmacy_reference_data.h"
 #include "classic/tk_look.h"
 #include "foundation/errors.h"
@@ -175,10 +176,10 @@ void Page::build_search(const Json& record) {
   // Packed from the bottom before the detail, so a short window shrinks the
   // detail rather than hiding the link below it.
   tk_.eval({"pack", view_->link_button, "-side", "bottom", "-anchor", "w"});
-  const std::string box = classic::scrolled_text(
-      tk_, frame, {"-wrap", "word", "-height", "10", "-font", classic::font(tk_, 10)},
-      view_->detail);
-  tk_.eval({"pack", box, "-fill", "both", "-expand", "1", "-pady", "8"});
+  const desktop_scroll::ScrolledText box(
+      tk_, frame, {"-wrap", "word", "-height", "10", "-font", classic::font(tk_, 10)});
+  view_->detail = box.text();
+  tk_.eval({"pack", box.frame(), "-fill", "both", "-expand", "1", "-pady", "8"});
   tk_.eval({view_->detail, "configure", "-state", "disabled"});
   tk_.eval({"focus", view_->entry});
 }

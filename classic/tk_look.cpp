@@ -21,22 +21,6 @@ void replace_text(classic_tk::Interp& interp, const std::string& text, const std
   interp.eval({text, "configure", "-state", "disabled"});
 }
 
-std::string scrolled_text(classic_tk::Interp& interp, const std::string& parent,
-                          const classic_tk::Args& options, std::string& text) {
-  const std::string frame = interp.path(parent, "scrolled");
-  interp.eval({"ttk::frame", frame});
-  const std::string bar = interp.path(frame, "bar");
-  text = interp.path(frame, "text");
-  interp.eval(
-      {"ttk::scrollbar", bar, "-orient", "vertical", "-command", interp.list({text, "yview"})});
-  interp.eval({"pack", bar, "-side", "right", "-fill", "y"});
-  classic_tk::Args words = {"text", text, "-yscrollcommand", interp.list({bar, "set"})};
-  words.insert(words.end(), options.begin(), options.end());
-  interp.eval(words);
-  interp.eval({"pack", text, "-side", "left", "-fill", "both", "-expand", "1"});
-  return frame;
-}
-
 std::string failure_text(const std::exception& failure) {
   const auto* known = dynamic_cast<const Error*>(&failure);
   return std::string(known != nullptr ? known->kind() : "RuntimeError") + ": " + failure.what();

@@ -1,6 +1,6 @@
 #pragma once
 // Small Tk helpers the classic pages share: the window's font as a Tcl font
-// description, and a read-only text area replaced as a whole.
+// description, a widget's children, and a read-only text replaced as a whole.
 #include <string>
 
 #include "classic/tk/tcl_interp.h"
@@ -17,11 +17,6 @@ std::vector<std::string> children(classic_tk::Interp& interp, const std::string&
 
 // Enables the text widget, puts `content` in place of everything and disables it again.
 void replace_text(classic_tk::Interp& interp, const std::string& text, const std::string& content);
-
-// A text widget in a frame of its own with a themed vertical scroll bar at
-// its right; returns the frame, and the text widget's path in `text`.
-std::string scrolled_text(classic_tk::Interp& interp, const std::string& parent,
-                          const classic_tk::Args& options, std::string& text);
 
 // The failure's kind name, ": " and its message.
 std::string failure_text(const std::exception& failure);
