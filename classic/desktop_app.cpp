@@ -9,6 +9,7 @@
 #include "dictionary/client_terms.h"
 #include "foundation/release_info.h"
 #include "settings/desktop_settings.h"
+#include "updates/ui/desktop_updates.h"
 
 namespace velmora::desktop_app {
 
@@ -29,10 +30,12 @@ std::string text_member(const Json& record, const char* key, const std::string& 
 
 }  // namespace
 
-std::string App::settings_recovery_message() { return RECOVERY; }
+std::string App::settings_recovery_message() {
+  return RECOVERY;
+}
 
-std::string App::widget(const std::string& kind, const std::string& parent,
-                        const std::string& hint, const Args& options) {
+std::string App::widget(const std::string& kind, const std::string& parent, const std::string& hint,
+                        const Args& options) {
   const std::string path = interp_->path(parent, hint);
   Args words = {kind, path};
   words.insert(words.end(), options.begin(), options.end());
@@ -187,7 +190,8 @@ App::App(Options options) : options_(std::move(options)) {
   steps_.push_back("close-request");
 
   // 18. Updates.
-  if (options_.make_updates) updates_ = options_.make_updates(*this);
+  updates_ = options_.make_updates ? options_.make_updates(*this)
+                                   : std::make_unique<desktop_updates::Updates>(*this);
   steps_.push_back("updates");
 
   // 19. Recovery notice, the last text construction writes.
@@ -225,11 +229,9 @@ std::filesystem::path App::settings_path() const {
 
 void App::build_header() {
   Interp& tk = *interp_;
-  const std::string header =
-      widget("ttk::frame", home_page_, "header", {"-style", "Page.TFrame"});
+  const std::string header = widget("ttk::frame", home_page_, "header", {"-style", "Page.TFrame"});
   pack(header, {"-fill", "x", "-pady", "0 22"});
-  const std::filesystem::path folder =
-      options_.icon.value_or(release_info::icon()).parent_path();
+  const std::filesystem::path folder = options_.icon.value_or(release_info::icon()).parent_path();
   std::error_code error;
   const std::filesystem::path picture = folder / "velmora-64.png";
   if (std::filesystem::exists(picture, error)) {
@@ -242,16 +244,15 @@ void App::build_header() {
   pack(column, {"-side", "right", "-padx", "16 0"});
   update_text_ = std::make_unique<Variable>(tk, "현재 버전 v" + std::string(release_info::VERSION));
   update_hint_ = std::make_unique<Variable>(tk, "새 버전을 자동으로 확인합니다");
-  update_button_ = widget("ttk::button", column, "updatebutton",
-                          {"-textvariable", update_text_->name(), "-command",
-                           callback("update_action", [this] {
-                             if (updates_) updates_->action();
-                           })});
+  update_button_ =
+      widget("ttk::button", column, "updatebutton",
+             {"-textvariable", update_text_->name(), "-command", callback("update_action", [this] {
+                if (updates_) updates_->action();
+              })});
   pack(update_button_, {"-anchor", "e"});
-  const std::string hint =
-      widget("ttk::label", column, "hint",
-             {"-textvariable", update_hint_->name(), "-style", "Page.TLabel", "-font",
-              desktop_theme::font(tk, 12)});
+  const std::string hint = widget("ttk::label", column, "hint",
+                                  {"-textvariable", update_hint_->name(), "-style", "Page.TLabel",
+                                   "-font", desktop_theme::font(tk, 12)});
   pack(hint, {"-anchor", "e", "-pady", "6 0"});
   pack(widget("ttk::label", header, "title", {"-text", "벨모라", "-style", "Title.TLabel"}),
        {"-anchor", "w"});
@@ -261,33 +262,31 @@ void App::build_header() {
 }
 
 void App::build_footer() {
-  const std::string footer =
-      widget("ttk::frame", home_page_, "footer", {"-style", "Page.TFrame"});
+  const std::string footer = widget("ttk::frame", home_page_, "footer", {"-style", "Page.TFrame"});
   pack(footer, {"-side", "bottom", "-fill", "x", "-pady", "18 0"});
-  buttons_["save"] =
-      widget("ttk::button", footer, "save",
-             {"-text", "저장하고 상주", "-style", "Primary.TButton", "-command",
-              callback("save", [this] { save(); })});
+  buttons_["save"] = widget("ttk::button", footer, "save",
+                            {"-text", "저장하고 상주", "-style", "Primary.TButton", "-command",
+                             callback("save", [this] { save(); })});
   pack(buttons_["save"], {"-side", "left"});
-  buttons_["guide"] = widget("ttk::button", footer, "guide",
-                             {"-text", "3분 사용 가이드", "-command",
-                              callback("open_guide", [this] { open_guide(); })});
+  buttons_["guide"] = widget(
+      "ttk::button", footer, "guide",
+      {"-text", "3분 사용 가이드", "-command", callback("open_guide", [this] { open_guide(); })});
   pack(buttons_["guide"], {"-side", "left", "-padx", "8"});
   buttons_["news"] = widget("ttk::button", footer, "news",
                             {"-text", "최신소식 / API 설정 ↗", "-command",
                              callback("open_news", [this] { open_news(); })});
   pack(buttons_["news"], {"-side", "left", "-padx", "10"});
-  buttons_["quit"] = widget("ttk::button", footer, "quit",
-                            {"-text", "프로그램 종료", "-command",
-                             callback("close", [this] { close(); })});
+  buttons_["quit"] =
+      widget("ttk::button", footer, "quit",
+             {"-text", "프로그램 종료", "-command", callback("close", [this] { close(); })});
   pack(buttons_["quit"], {"-side", "right"});
 }
 
 void App::build_status_bar() {
   const std::string bar = widget("ttk::frame", home_page_, "statusbar", {"-padding", "14"});
   pack(bar, {"-side", "bottom", "-fill", "x", "-pady", "14 0"});
-  const std::string label = widget("ttk::label", bar, "status",
-                                   {"-textvariable", status_->name(), "-wraplength", "480"});
+  const std::string label =
+      widget("ttk::label", bar, "status", {"-textvariable", status_->name(), "-wraplength", "480"});
   pack(label, {"-side", "left", "-fill", "x", "-expand", "1"});
   buttons_["switch"] = widget("ttk::button", bar, "switch",
                               {"-textvariable", switch_text_->name(), "-command",
@@ -314,10 +313,11 @@ void App::build_doctor_card(const std::string& left) {
     auto variable = std::make_unique<Variable>(
         tk, chosen != table.end() ? chosen->first : (table.empty() ? "" : table.front().first));
     std::vector<std::string> names;
-    for (const auto& entry : table) names.push_back(entry.first);
-    const std::string box =
-        widget("ttk::combobox", left, "combo",
-               {"-textvariable", variable->name(), "-values", tk.list(names), "-state", "readonly"});
+    for (const auto& entry : table)
+      names.push_back(entry.first);
+    const std::string box = widget(
+        "ttk::combobox", left, "combo",
+        {"-textvariable", variable->name(), "-values", tk.list(names), "-state", "readonly"});
     pack(box, {"-fill", "x"});
     fields_[key] = std::move(variable);
   };
@@ -347,9 +347,15 @@ std::string App::tray_tip(bool on) const {
   return std::string("벨모라 · ") + (on ? "켜짐" : "꺼짐") + " · 클릭하여 설정";
 }
 
-void App::show_update_text(const std::string& text) { update_text_->set(text); }
-void App::show_update_hint(const std::string& text) { update_hint_->set(text); }
-void App::show_status(const std::string& text) { status_->set(text); }
+void App::show_update_text(const std::string& text) {
+  update_text_->set(text);
+}
+void App::show_update_hint(const std::string& text) {
+  update_hint_->set(text);
+}
+void App::show_status(const std::string& text) {
+  status_->set(text);
+}
 
 void App::update_button_state(const std::vector<std::string>& states) {
   interp_->eval({update_button_, "state", interp_->list(states)});
@@ -376,8 +382,8 @@ bool App::dialog(const std::string& kind, const std::string& title, const std::s
   } else if (kind == "showwarning") {
     icon = "warning";
   }
-  const std::string answer = interp_->eval({"tk_messageBox", "-type", type, "-icon", icon,
-                                            "-title", title, "-message", text, "-parent", "."});
+  const std::string answer = interp_->eval({"tk_messageBox", "-type", type, "-icon", icon, "-title",
+                                            title, "-message", text, "-parent", "."});
   return kind == "askokcancel" && answer == "ok";
 }
 

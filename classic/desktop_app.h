@@ -55,8 +55,7 @@ class App final : public desktop_updates::UpdateHost {
     // The phrase editor (opens its own sub-page through navigate) and the
     // pharmacy page's builder; empty: nothing opens.
     std::function<void(App&)> phrase_editor;
-    std::function<void(App&, const std::string& content, const std::string& section)>
-        pharmacy_page;
+    std::function<void(App&, const std::string& content, const std::string& section)> pharmacy_page;
     // A standard message box: kind ("askokcancel", "showerror", "showinfo"...),
     // title, text; true for OK. Empty: Tk's tk_messageBox.
     std::function<bool(const std::string&, const std::string&, const std::string&)> message_box;
@@ -115,7 +114,12 @@ class App final : public desktop_updates::UpdateHost {
   const Json& settings() const override { return settings_; }
   void adopt_settings(Json settings) override { settings_ = std::move(settings); }
   std::filesystem::path settings_path() const override;
-  bool dialog(const std::string& kind, const std::string& title, const std::string& text) override;
+  // Tk's standard message boxes (the window has no dialog of its own).
+  bool dialog(const std::string& kind, const std::string& title, const std::string& text);
+  bool update_dialog(const std::string& kind, const std::string& title,
+                     const std::string& text) override {
+    return dialog(kind, title, text);
+  }
 
   // --- state the pages, the guide and tests read -------------------------
   bool settings_load_failed() const { return settings_load_failed_; }
@@ -150,6 +154,8 @@ class App final : public desktop_updates::UpdateHost {
   const std::string& button(const std::string& name) const { return buttons_.at(name); }
   // The notices shown and not yet destroyed, oldest first.
   std::vector<std::string> notices() const;
+  // The frame handle the notice's Win32 calls went to.
+  win32::HWND notice_handle(const std::string& path);
   // Construction steps as they ran (for the order they must run in).
   const std::vector<std::string>& steps() const { return steps_; }
   bool closed() const { return closed_; }
@@ -188,8 +194,8 @@ class App final : public desktop_updates::UpdateHost {
   std::vector<std::pair<std::string, std::string>> specialty_order_;  // name, id
   std::string home_page_;
   std::vector<std::pair<std::string, std::string>> subpages_;  // key, frame
-  std::map<std::string, std::string> contents_;                 // key -> content frame
-  std::map<std::string, PageHooks> hooks_;                      // content frame -> hooks
+  std::map<std::string, std::string> contents_;                // key -> content frame
+  std::map<std::string, PageHooks> hooks_;                     // content frame -> hooks
   std::optional<std::string> active_page_;
   std::optional<std::string> guide_return_;
   std::unique_ptr<desktop_guide::QuickGuide> quick_guide_;

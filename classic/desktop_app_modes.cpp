@@ -102,8 +102,9 @@ void App::invoke(win32::HWND, const std::optional<std::string>& role) {
     const bool handled = dynamic_cast<const OsError*>(&failure) != nullptr ||
                          dynamic_cast<const ValueError*>(&failure) != nullptr;
     if (!handled) throw;
-    status_->set(settings_load_failed_ ? std::string(failure.what())
-                                       : "켜짐/꺼짐 상태를 저장하지 못했습니다. 설정을 확인하세요.");
+    status_->set(settings_load_failed_
+                     ? std::string(failure.what())
+                     : "켜짐/꺼짐 상태를 저장하지 못했습니다. 설정을 확인하세요.");
     interp_->eval({"wm", "deiconify", "."});
     return;
   }
@@ -153,9 +154,16 @@ void App::destroy_notice(const std::string& path) {
   if (interp_->exists(path)) interp_->eval({"destroy", path});
 }
 
+win32::HWND App::notice_handle(const std::string& path) {
+  for (auto& notice : notices_)
+    if (notice.path == path) return notice.window->handle();
+  return nullptr;
+}
+
 std::vector<std::string> App::notices() const {
   std::vector<std::string> paths;
-  for (const auto& notice : notices_) paths.push_back(notice.path);
+  for (const auto& notice : notices_)
+    paths.push_back(notice.path);
   return paths;
 }
 

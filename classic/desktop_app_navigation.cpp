@@ -11,7 +11,8 @@ namespace {
 
 template <typename List>
 auto find_key(List& list, const std::string& key) {
-  return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == key; });
+  return std::find_if(list.begin(), list.end(),
+                      [&](const auto& entry) { return entry.first == key; });
 }
 
 }  // namespace
@@ -21,7 +22,9 @@ std::string App::content_of(const std::string& key) const {
   return found == contents_.end() ? std::string() : found->second;
 }
 
-PageHooks& App::hooks(const std::string& content) { return hooks_[content]; }
+PageHooks& App::hooks(const std::string& content) {
+  return hooks_[content];
+}
 
 void App::show_subpage(const std::string& key) {
   auto page = find_key(subpages_, key);
@@ -112,6 +115,8 @@ void App::open_pharmacy_reference(const std::string& section) {
   });
 }
 
-void App::open_news() { status_->set("서버 연결판의 최신소식 서비스는 아직 연결 준비 중입니다."); }
+void App::open_news() {
+  status_->set("서버 연결판의 최신소식 서비스는 아직 연결 준비 중입니다.");
+}
 
 }  // namespace velmora::desktop_app

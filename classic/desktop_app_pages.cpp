@@ -52,9 +52,11 @@ std::string App::personal_card(const std::string& panel) {
                "-style", "Muted.TLabel", "-wraplength", "335"}),
        {"-anchor", "w", "-pady", "0 12"});
   pack(widget("ttk::button", panel, "phrases",
-              {"-text", "내 단축어 · 문장 등록", "-command", callback("phrase_editor", [this] {
-                 if (options_.phrase_editor) options_.phrase_editor(*this);
-               })}),
+              {"-text", "내 단축어 · 문장 등록", "-command",
+               callback("phrase_editor",
+                        [this] {
+                          if (options_.phrase_editor) options_.phrase_editor(*this);
+                        })}),
        {"-fill", "x"});
   pack(widget("ttk::separator", panel, "rule", {"-orient", "horizontal"}),
        {"-fill", "x", "-pady", "16"});
@@ -72,11 +74,11 @@ std::string App::personal_card(const std::string& panel) {
   interp_->eval({editor, "insert", "1.0", words});
   interp_->eval({editor, "edit", "modified", "0"});
   excluded_widgets_.push_back(editor);
-  interp_->eval({"bind", editor, "<<Modified>>",
-                 interp_->command("sync_excluded", [this](const Args& args) {
-                   sync_excluded(args.at(1));
-                   return classic_tk::Reply();
-                 }) + " %W"});
+  interp_->eval(
+      {"bind", editor, "<<Modified>>", interp_->command("sync_excluded", [this](const Args& args) {
+         sync_excluded(args.at(1));
+         return classic_tk::Reply();
+       }) + " %W"});
   pack(widget("ttk::label", panel, "hint",
               {"-text", "한 줄에 한 단어를 입력하세요.\n전체 용어가 일치할 때 숨깁니다.", "-style",
                "Muted.TLabel"}),
@@ -107,10 +109,10 @@ void App::build_pharmacy_page() {
     tk.eval({"grid", "columnconfigure", tasks, std::to_string(column), "-weight", "1", "-uniform",
              "pharmacy-task"});
     const std::string section = task.section;
-    const std::string button = widget(
-        "ttk::button", tasks, "task",
-        {"-text", task.text, "-command",
-         callback("pharmacy_task", [this, section] { open_pharmacy_reference(section); })});
+    const std::string button =
+        widget("ttk::button", tasks, "task",
+               {"-text", task.text, "-command",
+                callback("pharmacy_task", [this, section] { open_pharmacy_reference(section); })});
     tk.eval({"grid", button, "-row", "0", "-column", std::to_string(column), "-sticky", "ew",
              "-padx", column < 2 ? "0 8" : "0"});
     buttons_[std::string("task-") + task.section] = button;
@@ -172,8 +174,7 @@ void App::build_pharmacy_page() {
   if (stored_key != settings_.end() && stored_key->is_string())
     hotkey = stored_key->get<std::string>();
   fields_["pharmacy_hotkey"] = std::make_unique<Variable>(tk, hotkey);
-  pack(widget("ttk::entry", left, "hotkey",
-              {"-textvariable", fields_["pharmacy_hotkey"]->name()}),
+  pack(widget("ttk::entry", left, "hotkey", {"-textvariable", fields_["pharmacy_hotkey"]->name()}),
        {"-fill", "x"});
   pack(widget("ttk::label", left, "hint",
               {"-text",

@@ -10,8 +10,7 @@ namespace velmora::desktop_guide {
 
 using classic_tk::Args;
 
-QuickGuide::QuickGuide(classic_tk::Interp& interp, const std::string& parent,
-                       desktop_app::App* app)
+QuickGuide::QuickGuide(classic_tk::Interp& interp, const std::string& parent, desktop_app::App* app)
     : interp_(interp), app_(app) {
   auto make = [&](const std::string& kind, const std::string& in, const std::string& hint,
                   const Args& options) {
@@ -35,8 +34,8 @@ QuickGuide::QuickGuide(classic_tk::Interp& interp, const std::string& parent,
     choices_[i] = make("ttk::button", row, "choice",
                        {"-text", std::string(LESSONS[i].label), "-command",
                         command("guide_choice", [this, i] { show(i); })});
-    interp_.eval({"pack", choices_[i], "-side", "left", "-expand", "1", "-fill", "x", "-padx",
-                  "0 5"});
+    interp_.eval(
+        {"pack", choices_[i], "-side", "left", "-expand", "1", "-fill", "x", "-padx", "0 5"});
   }
   const std::string footer = make("ttk::frame", frame_, "footer", {});
   interp_.eval({"pack", footer, "-side", "bottom", "-fill", "x", "-pady", "12 0"});
@@ -79,7 +78,8 @@ void QuickGuide::show(int index) {
   const int count = static_cast<int>(LESSONS.size());
   index_ = std::max(0, std::min(index, count - 1));
   const Lesson& lesson = LESSONS[index_];
-  const LessonText text = app_ != nullptr ? lesson_text(index_, app_->settings()) : lesson_text(index_);
+  const LessonText text =
+      app_ != nullptr ? lesson_text(index_, app_->settings()) : lesson_text(index_);
   interp_.eval({title_, "configure", "-text", std::string(lesson.title)});
   interp_.eval({intro_, "configure", "-text", text.intro});
   interp_.eval({steps_, "configure", "-text", text.steps});
@@ -90,8 +90,7 @@ void QuickGuide::show(int index) {
   interp_.eval({previous_, "state", index_ == 0 ? "disabled" : "!disabled"});
   interp_.eval({next_, "configure", "-text", index_ == count - 1 ? "안내 마치기" : "다음 안내 →"});
   for (int i = 0; i < count; ++i)
-    interp_.eval(
-        {choices_[i], "configure", "-style", i == index_ ? "Primary.TButton" : "TButton"});
+    interp_.eval({choices_[i], "configure", "-style", i == index_ ? "Primary.TButton" : "TButton"});
   interp_.eval({canvas_, "yview", "moveto", "0"});
 }
 

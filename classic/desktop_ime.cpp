@@ -16,7 +16,7 @@ using classic_tk::Interp;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> INPUT_CLASSES = {"Entry",    "TEntry", "Text",
+constexpr std::array<std::string_view, 6> INPUT_CLASSES = {"Entry",     "TEntry",  "Text",
                                                            "TCombobox", "Spinbox", "TSpinbox"};
 constexpr char ATTACHMENT[] = "_velmora_ime";
 

@@ -49,7 +49,8 @@ void remove_binding(Interp& interp, const std::string& tag, const std::string& s
   }
   if (!removed) return;
   std::string rest;
-  for (const auto& line : lines) rest += (rest.empty() ? "" : "\n") + line;
+  for (const auto& line : lines)
+    rest += (rest.empty() ? "" : "\n") + line;
   interp.eval({"bind", tag, sequence, rest});
 }
 
@@ -110,8 +111,8 @@ struct Page {
     auto [first, last] = view();
     if (first == 0 && last == 1) return {};
     const int steps = std::max(1, std::abs(delta) / 120);
-    interp->eval({canvas, "yview", "scroll", std::to_string(delta > 0 ? -3 * steps : 3 * steps),
-                  "units"});
+    interp->eval(
+        {canvas, "yview", "scroll", std::to_string(delta > 0 ? -3 * steps : 3 * steps), "units"});
     return Reply::stop();
   }
 
@@ -125,7 +126,8 @@ struct Page {
       }
     }
     handlers.clear();
-    for (const auto& name : commands) interp->delete_command(name);
+    for (const auto& name : commands)
+      interp->delete_command(name);
   }
 };
 

@@ -33,9 +33,9 @@ std::string scroll_content(classic_tk::Interp& interp, const std::string& parent
 
 // Appends one handler script to a binding and removes exactly that one
 // again; other handlers of the same sequence stay.
-void append_binding(classic_tk::Interp& interp, const std::string& tag,
-                    const std::string& sequence, const std::string& script);
-void remove_binding(classic_tk::Interp& interp, const std::string& tag,
-                    const std::string& sequence, const std::string& script);
+void append_binding(classic_tk::Interp& interp, const std::string& tag, const std::string& sequence,
+                    const std::string& script);
+void remove_binding(classic_tk::Interp& interp, const std::string& tag, const std::string& sequence,
+                    const std::string& script);
 
 }  // namespace velmora::desktop_scroll

@@ -44,10 +44,14 @@ void apply(Interp& interp) {
   for (const std::string kind : {"Text", "Listbox"}) {
     interp.eval({"option", "add", "*" + kind + ".font", body});
     const std::vector<std::pair<std::string, std::string>> options = {
-        {"background", "#ffffff"},        {"foreground", "#243c34"},
-        {"selectBackground", "#d5e9df"},  {"selectForeground", "#173e30"},
-        {"borderWidth", "0"},             {"highlightThickness", "1"},
-        {"highlightBackground", "#d6dfd9"}, {"highlightColor", "#39775b"}};
+        {"background", "#ffffff"},
+        {"foreground", "#243c34"},
+        {"selectBackground", "#d5e9df"},
+        {"selectForeground", "#173e30"},
+        {"borderWidth", "0"},
+        {"highlightThickness", "1"},
+        {"highlightBackground", "#d6dfd9"},
+        {"highlightColor", "#39775b"}};
     for (const auto& [option, value] : options)
       interp.eval({"option", "add", "*" + kind + "." + option, value});
   }
@@ -81,8 +85,8 @@ void apply(Interp& interp) {
       {"-background", "pressed #d3e4d8 active #e0ebe3", "-foreground", "disabled #78877e",
        "-bordercolor", "focus #39775b"});
   style(interp, "Primary.TButton",
-        {"-background", "#24583e", "-foreground", "#ffffff", "-lightcolor", "#24583e",
-         "-darkcolor", "#24583e", "-bordercolor", "#24583e", "-font", strong});
+        {"-background", "#24583e", "-foreground", "#ffffff", "-lightcolor", "#24583e", "-darkcolor",
+         "#24583e", "-bordercolor", "#24583e", "-font", strong});
   map(interp, "Primary.TButton",
       {"-background", "pressed #19432e active #347553", "-foreground",
        "disabled #d4ded8 !disabled #ffffff"});

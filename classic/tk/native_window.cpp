@@ -78,7 +78,9 @@ win32::HWND NativeWindow::handle() {
   return stand_in_;
 }
 
-win32::HWND NativeWindow::tk_handle() { return handle(); }
+win32::HWND NativeWindow::tk_handle() {
+  return handle();
+}
 
 void NativeWindow::show_no_activate() {
   win32::api().ShowWindow(handle(), win32::SW_SHOWNOACTIVATE);

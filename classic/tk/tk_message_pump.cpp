@@ -24,7 +24,9 @@ MessagePump::MessagePump(TkTimerHost& host, int interval_ms)
   poll();
 }
 
-MessagePump::~MessagePump() { stop(); }
+MessagePump::~MessagePump() {
+  stop();
+}
 
 void MessagePump::poll() {
   if (stopped_) return;

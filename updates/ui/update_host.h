@@ -37,9 +37,10 @@ class UpdateHost {
   virtual void bind_settings(const Json& value) = 0;
   // Ends the program's window once the update is handed over.
   virtual void close() = 0;
-  // "askokcancel" -> OK pressed; "showerror", "showinfo" show and give false.
-  virtual bool dialog(const std::string& kind, const std::string& title,
-                      const std::string& text) = 0;
+  // The host's dialog: "askokcancel" -> OK pressed; "showerror", "showinfo"
+  // show and give false.
+  virtual bool update_dialog(const std::string& kind, const std::string& title,
+                             const std::string& text) = 0;
 };
 
 }  // namespace velmora::desktop_updates

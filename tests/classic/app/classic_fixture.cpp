@@ -4,6 +4,7 @@
 
 #include "foundation/json_file.h"
 #include "settings/desktop_settings.h"
+#include "updates/ui/desktop_updates.h"
 #include "windows/win32/constants.h"
 
 namespace velmora::classic_test {
@@ -12,7 +13,9 @@ ClassicTest::ClassicTest() : desktop(std::make_shared<win32::SimDesktop>()) {
   win32::set_api(desktop);
 }
 
-ClassicTest::~ClassicTest() { app.reset(); }
+ClassicTest::~ClassicTest() {
+  app.reset();
+}
 
 void ClassicTest::write_settings(const Json& record) const {
   desktop_app::write_settings(record, settings_file());
@@ -30,9 +33,18 @@ desktop_app::App& ClassicTest::open(desktop_app::App::Options options) {
       boxes.push_back({kind, title, text});
       return false;
     };
-  if (!options.phrase_editor) options.phrase_editor = [this](desktop_app::App&) {
-      ++phrase_editor_opened;
+  // A checker whose check finds nothing: no network from the tests.
+  if (!options.make_updates)
+    options.make_updates = [this](desktop_app::App& window) {
+      desktop_updates::Services services;
+      services.check = [this] {
+        ++update_checks;
+        return std::pair<std::optional<Json>, std::string>{std::nullopt, ""};
+      };
+      return std::make_unique<desktop_updates::Updates>(window, services);
     };
+  if (!options.phrase_editor)
+    options.phrase_editor = [this](desktop_app::App&) { ++phrase_editor_opened; };
   if (!options.pharmacy_page)
     options.pharmacy_page = [this](desktop_app::App& window, const std::string& content,
                                    const std::string& section) {
@@ -46,16 +58,22 @@ desktop_app::App& ClassicTest::open(desktop_app::App::Options options) {
   return *app;
 }
 
-void ClassicTest::run(std::chrono::milliseconds duration) { app->interp().run_for(duration); }
+void ClassicTest::run(std::chrono::milliseconds duration) {
+  app->interp().run_for(duration);
+}
 
 bool ClassicTest::run_until(const std::function<bool()>& predicate,
                             std::chrono::milliseconds timeout) {
   return app->interp().run_until(predicate, timeout);
 }
 
-std::string ClassicTest::eval(const classic_tk::Args& words) { return app->interp().eval(words); }
+std::string ClassicTest::eval(const classic_tk::Args& words) {
+  return app->interp().eval(words);
+}
 
-std::string ClassicTest::wm_state() { return eval({"wm", "state", "."}); }
+std::string ClassicTest::wm_state() {
+  return eval({"wm", "state", "."});
+}
 
 std::u16string ClassicTest::tray_tip() {
   const auto icons = desktop->tray_icons();

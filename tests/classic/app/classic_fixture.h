@@ -4,6 +4,7 @@
 // folder, message boxes recorded instead of shown.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,7 @@ class ClassicTest : public ::testing::Test {
   };
   std::vector<Box> boxes;
   int phrase_editor_opened = 0;
+  std::atomic<int> update_checks{0};
   std::vector<std::string> pharmacy_sections;
 
  private:

@@ -28,11 +28,11 @@ using ClassicWindow = ClassicTest;
 TEST_F(ClassicWindow, ConstructionRunsItsStepsInOrderAndStartsTheServices) {
   auto& window = open();
   EXPECT_EQ(window.steps(),
-            (std::vector<std::string>{"root", "theme", "settings", "specialties", "home", "header",
-                                      "footer", "status", "tabs", "physician", "excluded",
-                                      "pharmacist", "tab-binding", "native", "engine", "bind",
-                                      "enable", "tooltip", "close-request", "updates",
-                                      "recovery"}));
+            (std::vector<std::string>{
+                "root",          "theme",   "settings", "specialties", "home",     "header",
+                "footer",        "status",  "tabs",     "physician",   "excluded", "pharmacist",
+                "tab-binding",   "native",  "engine",   "bind",        "enable",   "tooltip",
+                "close-request", "updates", "recovery"}));
   EXPECT_EQ(eval({"wm", "title", "."}), "벨모라 설정");
   // A 1366 x 768 screen asks for 1280 x 668.
   const std::string geometry = eval({"wm", "geometry", "."});
@@ -223,7 +223,8 @@ TEST_P(SaveRefusals, NothingIsRegisteredOrWritten) {
   window.field("hotkey").set(refusal.hotkey);
   window.field("pharmacy_hotkey").set(refusal.pharmacy_hotkey);
   std::string lines;
-  for (int i = 0; i < refusal.excluded_lines; ++i) lines += i + 1 < refusal.excluded_lines ? "\n" : "";
+  for (int i = 0; i < refusal.excluded_lines; ++i)
+    lines += i + 1 < refusal.excluded_lines ? "\n" : "";
   if (refusal.excluded_lines > 0) eval({window.excluded(), "insert", "1.0", lines});
   window.save();
   EXPECT_EQ(window.status().get(), refusal.sentence);
@@ -239,9 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"EqualKeysSpelledApart", "Ctrl+Alt+P", "alt + ctrl + p", 0,
                 "의사용과 약사용 단축키는 서로 다르게 지정하세요."},
-        Refusal{"EmptyKey", "", "Alt+Space", 0,
-                "Ctrl·Alt·Win 중 하나와 함께 사용할 키를 눌러 주세요. F1~F24는 단독으로도 지정할 수 "
-                "있습니다."},
+        Refusal{
+            "EmptyKey", "", "Alt+Space", 0,
+            "Ctrl·Alt·Win 중 하나와 함께 사용할 키를 눌러 주세요. F1~F24는 단독으로도 지정할 수 "
+            "있습니다."},
         Refusal{"PlainLetter", "Ctrl+Space", "Shift+K", 0,
                 "일반 글자 입력과 겹치지 않도록 Ctrl·Alt·Win 중 하나를 함께 눌러 주세요."},
         Refusal{"ThousandAndOneLines", "Ctrl+Space", "Alt+Space", 1001,
