@@ -7,6 +7,8 @@ find_package(CURL 7.85 REQUIRED)
 # Boost.Beast's HTTP/1.1 parser (header-only) for the knowledge transport.
 find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
+# Tcl/Tk 8.6 for the classic window.
+find_package(TCL 8.6 REQUIRED)
 if(VELMORA_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -4,6 +4,7 @@
 // the popup while the user types, and once typing has been quiet observes
 // the focused field, starts a lookup, picks up its rows and presents them;
 // accept events write the chosen row back into the field.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,6 +114,9 @@ class Inline {
   std::shared_ptr<PhraseWindow> phrase_window() const { return phrase_window_; }
   void set_phrase_window(std::shared_ptr<PhraseWindow> window);
   void forget_fingerprint() { fingerprint_.reset(); }
+  // A view that shows only the first `count` rows drops the rest, so the
+  // keys and the accept reach the rows on screen only.
+  void keep_rows(std::size_t count);
   void set_last_input(double seconds) { last_input_ = seconds; }
   double last_input() const { return last_input_; }
 

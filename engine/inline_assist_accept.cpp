@@ -12,6 +12,13 @@ void Inline::click_candidate(int index) {
   accept(token_);
 }
 
+void Inline::keep_rows(std::size_t count) {
+  if (rows_.size() <= count) return;
+  rows_.resize(count);
+  if (selected_ >= static_cast<int>(count)) selected_ = 0;
+  proposal_ = rows_.empty() ? std::string() : display_of(rows_[selected_]);
+}
+
 void Inline::accept(std::int64_t token) {
   if (token != token_ || proposal_.empty() || !target_) return;
   std::shared_ptr<CaptureTarget> target = target_;

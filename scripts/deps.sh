@@ -11,7 +11,7 @@ program=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libicu-dev libsqlcipher-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
-  nlohmann-json3-dev libzip-dev libexpat1-dev tk8.6-dev
+  nlohmann-json3-dev libzip-dev libexpat1-dev tcl8.6-dev tk8.6-dev
   libboost-dev
   fonts-nanum
   xvfb xauth

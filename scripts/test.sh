@@ -10,7 +10,19 @@ source scripts/common.sh
 
 stage "packages" bash scripts/deps.sh test
 stage "build (sanitizers)" build build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
-stage "tests (sanitizers)" run_tests build/test
+# The classic Tk window's tests run in a stage of their own, each on its own
+# virtual display (ctest starts them through xvfb-run -a).
+classic_tests=(classic_tk_tests classic_widgets_tests classic_window_tests classic_modes_tests
+  classic_navigation_tests classic_pictures_tests classic_parts_tests classic_inline_view_tests
+  classic_phrase_editor_tests classic_pharmacy_reference_tests classic_pages_tests)
+classic_pattern="^($(IFS='|'; echo "${classic_tests[*]}"))\$"
+stage "tests (sanitizers)" run_tests build/test -E "$classic_pattern"
+stage "tests (classic window, Xvfb)" run_tests build/test -R "$classic_pattern"
+# The engine's Tk view and the classic pages once more, repeated and
+# shuffled: Tk timers, the pages' worker threads and the simulated desktop's
+# input thread meet there.
+GTEST_REPEAT=3 GTEST_SHUFFLE=1 stage "tests (classic pages, repeated)" run_tests build/test \
+  -R '^classic_(inline_view|phrase_editor|pharmacy_reference|pages)_tests$'
 
 # The hook threads and the simulated desktop once more under ThreadSanitizer:
 # any report fails the run.

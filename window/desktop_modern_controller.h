@@ -10,12 +10,13 @@
 
 #include "foundation/json.h"
 #include "qt/desktop_qt_host.h"
+#include "updates/ui/update_host.h"
 #include "window/desktop_modern_controller_parts.h"
 #include "window/desktop_modern_services.h"
 
 namespace velmora::desktop_modern {
 
-class Controller final : public AppController {
+class Controller final : public AppController, public desktop_updates::UpdateHost {
  public:
   struct Parts {
     std::unique_ptr<ModeLayer> native;
@@ -59,8 +60,8 @@ class Controller final : public AppController {
 
   // Popup sizes and font steps; ValueError for other keys.
   void set_popup_options(const Json& changes);
-  Json form_settings();
-  void ensure_update_ready();
+  Json form_settings() override;
+  void ensure_update_ready() override;
 
   // A mode hotkey, the switch, the role buttons, apply-and-hide. True when
   // the new settings were saved.
@@ -73,7 +74,24 @@ class Controller final : public AppController {
   bool dialog(const std::string& kind, const QString& title, const QString& text);
   // Ends the user interface once. Every step runs even when an earlier one
   // fails; the first failure is raised after all ran.
-  void close();
+  void close() override;
+
+  // The program-update checker's host.
+  TimerHost& timers() override { return root(); }
+  void show_update_text(const std::string& text) override { update_text->set(text); }
+  void show_update_hint(const std::string& text) override { update_hint->set(text); }
+  void show_status(const std::string& text) override { status->set(text); }
+  void update_button_state(const std::vector<std::string>& states) override {
+    update_button.state(states);
+  }
+  void update_button_style(std::string_view style) override { update_button.configure(style); }
+  void notify(std::string_view title, std::string_view message) override {
+    native().notify(title, message);
+  }
+  bool update_dialog(const std::string& kind, const std::string& title,
+                     const std::string& text) override {
+    return dialog(kind, QString::fromStdString(title), QString::fromStdString(text));
+  }
 
   bool closed() const override { return closed_; }
   bool recording_shortcut() const { return recording_shortcut_; }

@@ -1,5 +1,7 @@
 // velmora-icon SVG ICO: renders the logo at the sizes Windows asks of an
 // application icon and writes them as one .ico file with PNG images.
+// velmora-icon SVG OUT.png: one 64-pixel picture (the classic window's brand
+// picture and, outside Windows, its window icon).
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: velmora-icon LOGO.svg OUT.ico\n");
+    std::fprintf(stderr, "usage: velmora-icon LOGO.svg OUT.ico|OUT.png\n");
     return 2;
   }
   QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
@@ -78,11 +80,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-icon: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::vector<std::pair<int, QByteArray>> images;
-  for (int size : kSizes)
-    images.emplace_back(size, png_at(svg, size));
-  QFile out(QString::fromLocal8Bit(argv[2]));
-  const QByteArray bytes = icon_file(images);
+  const QString target = QString::fromLocal8Bit(argv[2]);
+  QByteArray bytes;
+  if (target.endsWith(".png")) {
+    bytes = png_at(svg, 64);
+  } else {
+    std::vector<std::pair<int, QByteArray>> images;
+    for (int size : kSizes)
+      images.emplace_back(size, png_at(svg, size));
+    bytes = icon_file(images);
+  }
+  QFile out(target);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
       !out.flush()) {
     std::fprintf(stderr, "velmora-icon: cannot write %s\n", argv[2]);

@@ -1,7 +1,6 @@
 // The checker's timers, its background tasks and the outcome of a check.
 #include "updates/ui/desktop_updates.h"
 
-#include <QString>
 #include <thread>
 
 #include "foundation/release_info.h"
@@ -31,9 +30,8 @@ std::string message_of(const std::exception_ptr& error) {
   }
 }
 
-Updates::Updates(desktop_modern::Controller& app, Services services)
-    : app_(app), services_(std::move(services)) {
-  if (!services_.timers) services_.timers = &app_.root();
+Updates::Updates(UpdateHost& app, Services services) : app_(app), services_(std::move(services)) {
+  if (!services_.timers) services_.timers = &app_.timers();
   if (!services_.check) services_.check = [] { return update_service::check(); };
   if (!services_.download)
     services_.download = [](const std::string& raw, update_service::Progress progress) {
@@ -84,7 +82,7 @@ void Updates::action() {
 
 std::shared_ptr<TaskSlot> Updates::background(Work work, Done done) {
   busy_ = true;
-  app_.update_button.state({"disabled"});
+  app_.update_button_state({"disabled"});
   auto slot = std::make_shared<TaskSlot>();
   // The worker holds only its slot; a result that comes after the window
   // has gone is simply never read.
@@ -107,7 +105,7 @@ void Updates::poll_result(std::shared_ptr<TaskSlot> slot, Done done) {
   }
   slot->delivered = true;
   busy_ = false;
-  app_.update_button.state({"!disabled"});
+  app_.update_button_state({"!disabled"});
   done(std::move(outcome->first), outcome->second);
   if (queued_ && !busy_) {
     const std::string raw = std::move(*queued_);
@@ -117,7 +115,7 @@ void Updates::poll_result(std::shared_ptr<TaskSlot> slot, Done done) {
 }
 
 void Updates::check(bool manual) {
-  app_.update_hint->set("새 버전 확인 중…");
+  app_.show_update_hint("새 버전 확인 중…");
   auto fetch = services_.check;
   background([fetch](TaskSlot&) -> std::any { return fetch(); },
              [this, manual](std::any result, std::exception_ptr error) {
@@ -129,11 +127,11 @@ void Updates::checked(bool manual, std::any result, std::exception_ptr error) {
   const std::string version(release_info::VERSION);
   if (error) {
     if (release_) {
-      app_.update_hint->set("새 버전이 있습니다 · 눌러서 설치하세요");
+      app_.show_update_hint("새 버전이 있습니다 · 눌러서 설치하세요");
     } else {
-      app_.update_text->set(current_text());
-      app_.update_button.configure("TButton");
-      app_.update_hint->set("업데이트 확인 실패 · 눌러서 다시 확인");
+      app_.show_update_text(current_text());
+      app_.update_button_style("TButton");
+      app_.show_update_hint("업데이트 확인 실패 · 눌러서 다시 확인");
     }
     if (manual)
       dialog("showinfo", kCheckTitle,
@@ -145,24 +143,24 @@ void Updates::checked(bool manual, std::any result, std::exception_ptr error) {
   release_ = std::move(found);
   raw_ = std::move(raw);
   if (!release_) {
-    app_.update_text->set(current_text());
-    app_.update_button.configure("TButton");
-    app_.update_hint->set("최신 버전입니다");
+    app_.show_update_text(current_text());
+    app_.update_button_style("TButton");
+    app_.show_update_hint("최신 버전입니다");
     if (manual) dialog("showinfo", kCheckTitle, "현재 최신 버전입니다. (" + version + ")");
     return;
   }
   const std::string next = (*release_)["version"].get<std::string>();
-  app_.update_text->set("새 버전 v" + next + " · 업데이트");
-  app_.update_button.configure("Primary.TButton");
-  app_.update_hint->set("새 버전이 있습니다 · 눌러서 설치하세요");
-  app_.status->set(
+  app_.show_update_text("새 버전 v" + next + " · 업데이트");
+  app_.update_button_style("Primary.TButton");
+  app_.show_update_hint("새 버전이 있습니다 · 눌러서 설치하세요");
+  app_.show_status(
       "새 버전이 있습니다. 새 버전 다운로드 버튼을 누르면 확인 후 설치하고 다시 실행합니다.");
-  app_.native().notify("벨모라 업데이트",
-                       "새 버전 " + next + "을 설치할 수 있습니다. 클릭하여 설정을 여세요.");
+  app_.notify("벨모라 업데이트",
+              "새 버전 " + next + "을 설치할 수 있습니다. 클릭하여 설정을 여세요.");
 }
 
 bool Updates::dialog(const std::string& kind, const std::string& title, const std::string& text) {
-  return app_.dialog(kind, QString::fromStdString(title), QString::fromStdString(text));
+  return app_.update_dialog(kind, title, text);
 }
 
 }  // namespace velmora::desktop_updates

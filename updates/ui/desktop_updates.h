@@ -16,8 +16,9 @@
 
 #include "foundation/json.h"
 #include "foundation/timer_host.h"
+#include "updates/ui/update_host.h"
 #include "updates/update_service.h"
-#include "window/desktop_modern_controller.h"
+#include "window/desktop_modern_controller_parts.h"
 
 namespace velmora::desktop_updates {
 
@@ -49,7 +50,8 @@ struct Services {
 
 class Updates final : public desktop_modern::UpdateChecker {
  public:
-  explicit Updates(desktop_modern::Controller& app, Services services = {});
+  // The Qt controller and the classic window both host it.
+  explicit Updates(UpdateHost& app, Services services = {});
   ~Updates() override;
   Updates(const Updates&) = delete;
   Updates& operator=(const Updates&) = delete;
@@ -87,7 +89,7 @@ class Updates final : public desktop_modern::UpdateChecker {
   void fail_handover(const std::string& message);
   bool dialog(const std::string& kind, const std::string& title, const std::string& text);
 
-  desktop_modern::Controller& app_;
+  UpdateHost& app_;
   Services services_;
   bool busy_ = false;
   std::optional<Json> release_;

@@ -1,6 +1,5 @@
 // Installing a found release: pre-checks, confirmation, download with
 // progress, saving the settings and the hand-over to the update installer.
-#include <QApplication>
 #include <system_error>
 #include <utility>
 
@@ -83,7 +82,7 @@ bool Updates::confirm() {
 }
 
 void Updates::download(const std::string& raw) {
-  app_.update_text->set("다운로드 0%");
+  app_.show_update_text("다운로드 0%");
   auto fetch = services_.download;
   std::shared_ptr<TaskSlot> slot = background(
       [fetch, raw](TaskSlot& task) -> std::any {
@@ -95,12 +94,12 @@ void Updates::download(const std::string& raw) {
 
 void Updates::show_progress(std::shared_ptr<TaskSlot> slot) {
   if (slot->delivered) return;
-  app_.update_text->set("다운로드 " + std::to_string(slot->progress.load()) + "%");
+  app_.show_update_text("다운로드 " + std::to_string(slot->progress.load()) + "%");
   after(PROGRESS_MS, [this, slot] { show_progress(slot); });
 }
 
 void Updates::retry_text() {
-  app_.update_text->set("업데이트 다시 시도");
+  app_.show_update_text("업데이트 다시 시도");
 }
 
 void Updates::downloaded(std::any result, std::exception_ptr error) {
@@ -132,8 +131,8 @@ void Updates::downloaded(std::any result, std::exception_ptr error) {
     return;
   }
   busy_ = true;
-  app_.update_button.state({"disabled"});
-  app_.update_text->set("설치 준비 중…");
+  app_.update_button_state({"disabled"});
+  app_.show_update_text("설치 준비 중…");
   // The monotonic clock: changing the system time neither shortens nor
   // lengthens the wait.
   handover->deadline = services_.monotonic() + READY_WAIT;
@@ -172,7 +171,7 @@ void Updates::poll_ready(std::shared_ptr<Handover> handover) {
 
 void Updates::fail_handover(const std::string& message) {
   busy_ = false;
-  app_.update_button.state({"!disabled"});
+  app_.update_button_state({"!disabled"});
   retry_text();
   dialog("showerror", kTitle, message);
 }

@@ -156,6 +156,8 @@ class Api {
   virtual LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer,
                                         DWORD buffer_size) = 0;
   virtual BOOL ImmReleaseContext(HWND hwnd, HIMC context) = 0;
+  // The font the input method draws its composition in for that context.
+  virtual BOOL ImmSetCompositionFontW(HIMC context, LOGFONTW* font) = 0;
   // The default IME window of hwnd's thread; unlike an input context it can
   // be asked from another process (WM_IME_CONTROL through SendMessageTimeoutW).
   virtual HWND ImmGetDefaultIMEWnd(HWND hwnd) = 0;

@@ -76,6 +76,24 @@ struct GUID {
   std::int8_t data[16] = {};
 };
 
+// LOGFONTW: a logical font, as the input method's composition font takes it.
+struct LOGFONTW {
+  LONG lfHeight = 0;
+  LONG lfWidth = 0;
+  LONG lfEscapement = 0;
+  LONG lfOrientation = 0;
+  LONG lfWeight = 0;
+  BYTE lfItalic = 0;
+  BYTE lfUnderline = 0;
+  BYTE lfStrikeOut = 0;
+  BYTE lfCharSet = 0;
+  BYTE lfOutPrecision = 0;
+  BYTE lfClipPrecision = 0;
+  BYTE lfQuality = 0;
+  BYTE lfPitchAndFamily = 0;
+  WCHAR lfFaceName[32] = {};  // the last unit is kept for the terminator
+};
+
 // NOTIFYICONDATAW, full form up to the balloon icon.
 struct ICON {
   DWORD cbSize = 0;

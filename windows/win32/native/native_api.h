@@ -93,6 +93,7 @@ class NativeApi final : public Api {
   LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer,
                                 DWORD buffer_size) override;
   BOOL ImmReleaseContext(HWND hwnd, HIMC context) override;
+  BOOL ImmSetCompositionFontW(HIMC context, LOGFONTW* font) override;
   HWND ImmGetDefaultIMEWnd(HWND hwnd) override;
   BOOL Shell_NotifyIconW(DWORD message, ICON* data) override;
   HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) override;

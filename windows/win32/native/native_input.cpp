@@ -21,6 +21,7 @@ using native::wide;
 static_assert(sizeof(INPUT) == sizeof(::INPUT));
 static_assert(sizeof(KEYINFO) == sizeof(::KBDLLHOOKSTRUCT));
 static_assert(sizeof(GUIINFO) == sizeof(::GUITHREADINFO));
+static_assert(sizeof(LOGFONTW) == sizeof(::LOGFONTW));
 static_assert(offsetof(GUIINFO, rect) == offsetof(::GUITHREADINFO, rcCaret));
 static_assert(sizeof(MONITORINFOEX) == sizeof(::MONITORINFOEXW));
 static_assert(sizeof(LASTINPUTINFO) == sizeof(::LASTINPUTINFO));
@@ -124,6 +125,10 @@ LONG NativeApi::ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer
 
 BOOL NativeApi::ImmReleaseContext(HWND hwnd, HIMC context) {
   return ::ImmReleaseContext(cast<::HWND>(hwnd), cast<::HIMC>(context));
+}
+
+BOOL NativeApi::ImmSetCompositionFontW(HIMC context, LOGFONTW* font) {
+  return ::ImmSetCompositionFontW(cast<::HIMC>(context), reinterpret_cast<::LOGFONTW*>(font));
 }
 
 HWND NativeApi::ImmGetDefaultIMEWnd(HWND hwnd) {

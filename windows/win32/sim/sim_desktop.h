@@ -111,6 +111,7 @@ class SimDesktop final : public Api, public SimControl {
   LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer,
                                 DWORD buffer_size) override;
   BOOL ImmReleaseContext(HWND hwnd, HIMC context) override;
+  BOOL ImmSetCompositionFontW(HIMC context, LOGFONTW* font) override;
   HWND ImmGetDefaultIMEWnd(HWND hwnd) override;
   BOOL Shell_NotifyIconW(DWORD message, ICON* data) override;
   HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) override;
@@ -174,6 +175,7 @@ class SimDesktop final : public Api, public SimControl {
   void restart_shell() override;
   void click_tray(HWND hwnd, UINT id, UINT code) override;
   std::vector<MessageBoxCall> message_boxes() override;
+  std::optional<LOGFONTW> composition_font(HWND hwnd) override;
   void set_message_box_answer(std::function<int(const MessageBoxCall&)> answer) override;
   void answer_next_message_box(int answer) override;
   bool icon_destroyed(HICON icon) override;

@@ -169,6 +169,7 @@ HRESULT SimDesktop::GetDpiForMonitor(HMONITOR monitor, int, UINT* dpi_x, UINT* d
 
 HIMC SimDesktop::ImmGetContext(HWND hwnd) {
   std::lock_guard lock(state_->mutex);
+  if (state_->enter("ImmGetContext")) return nullptr;
   sim::Window* w = state_->window(hwnd);
   if (w == nullptr) return nullptr;
   // An input context belongs to its process: another process gets none.
@@ -197,6 +198,28 @@ BOOL SimDesktop::ImmReleaseContext(HWND, HIMC) {
   std::lock_guard lock(state_->mutex);
   state_->enter("ImmReleaseContext");
   return 1;
+}
+
+BOOL SimDesktop::ImmSetCompositionFontW(HIMC context, LOGFONTW* font) {
+  std::lock_guard lock(state_->mutex);
+  if (auto error = state_->enter("ImmSetCompositionFontW")) {
+    last_error() = *error;
+    return 0;
+  }
+  const HWND hwnd = window_of(context);
+  if (context == nullptr || font == nullptr || state_->window(hwnd) == nullptr) {
+    last_error() = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  state_->composition_fonts[hwnd] = *font;
+  return 1;
+}
+
+std::optional<LOGFONTW> SimDesktop::composition_font(HWND hwnd) {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->composition_fonts.find(hwnd);
+  if (found == state_->composition_fonts.end()) return std::nullopt;
+  return found->second;
 }
 
 HWND SimDesktop::ImmGetDefaultIMEWnd(HWND hwnd) {

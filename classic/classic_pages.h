@@ -1,0 +1,16 @@
+#pragma once
+// Wires the engine's Tk presentation (candidate overlay, blank-filling
+// dialog), the phrase editor and the pharmacy reference page into the
+// classic window's options.
+#include <functional>
+#include <string>
+
+#include "classic/desktop_app.h"
+
+namespace velmora::desktop_app {
+
+// `open_link` opens an address in the default browser; the reference page
+// hands it only links that passed the official-address check.
+void install_pages(App::Options& options, std::function<void(const std::string&)> open_link);
+
+}  // namespace velmora::desktop_app
