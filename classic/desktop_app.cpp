@@ -67,17 +67,7 @@ App::App(Options options) : options_(std::move(options)) {
   const std::filesystem::path icon = options_.icon.value_or(release_info::icon());
   std::error_code error;
   if (std::filesystem::exists(icon, error)) {
-#ifdef _WIN32
-    tk.eval({"wm", "iconbitmap", ".", "-default", icon.string()});
-    window_icon_ = icon.string();
-#else
-    // Tk reads no .ico outside Windows: the picture made beside it at build time.
-    const std::filesystem::path picture = icon.parent_path() / "velmora-64.png";
-    if (std::filesystem::exists(picture, error)) {
-      window_icon_ = tk.eval({"image", "create", "photo", "-file", picture.string()});
-      tk.eval({"wm", "iconphoto", ".", "-default", *window_icon_});
-    }
-#endif
+    window_icon_ = classic_tk::set_window_icon(tk, icon);
   }
   const int screen_width = std::stoi(tk.eval({"winfo", "screenwidth", "."}));
   const int screen_height = std::stoi(tk.eval({"winfo", "screenheight", "."}));

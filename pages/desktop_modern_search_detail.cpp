@@ -59,12 +59,23 @@ std::string html_escaped(std::string_view text) {
   out.reserve(text.size());
   for (char each : text) {
     switch (each) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#x27;"; break;
-      default: out += each;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#x27;";
+        break;
+      default:
+        out += each;
     }
   }
   return out;
@@ -97,9 +108,11 @@ QString product_meta_line(const Json& product) {
                  text_of(shown_value(product, "취소/취하"));
   const auto trimmed = [](QChar each) { return each == ' ' || each == u'·'; };
   qsizetype first = 0;
-  while (first < line.size() && trimmed(line[first])) ++first;
+  while (first < line.size() && trimmed(line[first]))
+    ++first;
   qsizetype last = line.size();
-  while (last > first && trimmed(line[last - 1])) --last;
+  while (last > first && trimmed(line[last - 1]))
+    --last;
   return line.mid(first, last - first);
 }
 
@@ -118,9 +131,8 @@ QString detail_document(const QString& title, const QString& meta, const std::st
   const int heading = scaled(20, font_scale);
   const int small = scaled(15, font_scale);
   std::string html = "<html><body><h3 style=\"font-size:" + std::to_string(heading) +
-                     "px;line-height:125%;margin:0 0 6px\">" +
-                     html_escaped(title.toStdString()) + "</h3><p style=\"font-size:" +
-                     std::to_string(small) +
+                     "px;line-height:125%;margin:0 0 6px\">" + html_escaped(title.toStdString()) +
+                     "</h3><p style=\"font-size:" + std::to_string(small) +
                      "px;line-height:125%;margin:0 0 8px;color:#526171\">" +
                      html_escaped(meta.toStdString() + " · 제품 목록 수집 " + collected) + "</p>" +
                      section_paragraphs(text) + "</body></html>";
@@ -156,7 +168,7 @@ void SearchPage::select_product(QListWidgetItem* current, QListWidgetItem*) {
         return Detail{std::move(found), std::move(dur)};
       },
       [alive = QPointer<SearchPage>(this), id_text, name](std::any value,
-                                                           std::exception_ptr error) {
+                                                          std::exception_ptr error) {
         if (!alive) return;
         guarded("the drug detail", [&] {
           if (alive->selected_id != id_text) return;
@@ -183,10 +195,10 @@ void SearchPage::fill_dur_kinds() {
   std::sort(kinds.begin(), kinds.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, count] : kinds) {
-    const QString shown = count.is_number_integer() ? thousands(count.get<std::int64_t>())
-                                                     : text_of(count.is_string()
-                                                                   ? count.get<std::string>()
-                                                                   : count.dump());
+    const QString shown =
+        count.is_number_integer()
+            ? thousands(count.get<std::int64_t>())
+            : text_of(count.is_string() ? count.get<std::string>() : count.dump());
     dur_kind->addItem(text_of(name) + " (" + shown + ")", text_of(name));
   }
 }
@@ -312,7 +324,8 @@ void SearchPage::render(bool preserve) {
   }
   const bool dur = section == kDurSection;
   update_detail_tools();
-  detail_query->setPlaceholderText(dur ? "전체 DUR에서 제품·성분·문구 찾기" : "설명 안에서 찾을 내용");
+  detail_query->setPlaceholderText(dur ? "전체 DUR에서 제품·성분·문구 찾기"
+                                       : "설명 안에서 찾을 내용");
   find_next->setText(dur ? "찾기" : "다음 찾기");
   if (dur) {
     show_dur_page(dur_page, preserve);
@@ -357,12 +370,13 @@ void SearchPage::update_detail_tools() {
 void SearchPage::render_text(const std::string& text, bool preserve) {
   QScrollBar* bar = body->verticalScrollBar();
   const bool at_top = bar->value() == 0;
-  const int anchor =
-      preserve && !at_top ? body->cursorForPosition(body->viewport()->rect().topLeft()).position()
-                          : 0;
+  const int anchor = preserve && !at_top
+                         ? body->cursorForPosition(body->viewport()->rect().topLeft()).position()
+                         : 0;
   const int scale = window.controller().settings().value("font_scale", 100);
   body->setHtml(detail_document(product_title->text(), product_meta->text(),
-                                record ? collected_of(*record) : std::string(), text, scale == 0 ? 100 : scale));
+                                record ? collected_of(*record) : std::string(), text,
+                                scale == 0 ? 100 : scale));
   QTextCursor cursor(body->document());
   cursor.setPosition(std::max(0, std::min(anchor, body->document()->characterCount() - 1)));
   body->setTextCursor(cursor);

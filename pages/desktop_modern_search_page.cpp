@@ -10,7 +10,8 @@
 namespace velmora::desktop_modern {
 
 SearchPage::SearchPage(WindowServices& window)
-    : Page(&window.widget(), "약품 자료 검색", "제품명·성분명·업체명으로 찾고, 공식 자료를 읽어 보세요."),
+    : Page(&window.widget(), "약품 자료 검색",
+           "제품명·성분명·업체명으로 찾고, 공식 자료를 읽어 보세요."),
       window(window) {
   QBoxLayout* query_row = box(nullptr, 0, 12, true);
   query = new QLineEdit;
@@ -62,7 +63,8 @@ SearchPage::SearchPage(WindowServices& window)
   products_ = listing();
   products_->setAccessibleName("약품 검색 결과");
   list_column->addWidget(products_, 1);
-  pager = new CatalogPager([this](int page) { guarded("the drug list pager", [&] { change_page(page); }); });
+  pager = new CatalogPager(
+      [this](int page) { guarded("the drug list pager", [&] { change_page(page); }); });
   list_column->addWidget(pager);
   all_statuses = new QCheckBox("취소·취하·원료 등도 포함");
   list_column->addWidget(all_statuses);
@@ -176,10 +178,12 @@ SearchPage::SearchPage(WindowServices& window)
           [this](QListWidgetItem* current, QListWidgetItem* previous) {
             guarded("the drug list", [&] { select_product(current, previous); });
           });
-  connect(products_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { guarded("the drug list", [&] { reopen_product(item); }); });
-  connect(products_, &QListWidget::itemActivated, this,
-          [this](QListWidgetItem* item) { guarded("the drug list", [&] { reopen_product(item); }); });
+  connect(products_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    guarded("the drug list", [&] { reopen_product(item); });
+  });
+  connect(products_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    guarded("the drug list", [&] { reopen_product(item); });
+  });
   connect(all_statuses, &QCheckBox::stateChanged, this, [this] {
     guarded("the status filter", [&] {
       if (browsing)
@@ -208,10 +212,9 @@ void SearchPage::toggle_expanded() {
   expanded_ = !expanded_;
   list_panel->setVisible(!expanded_);
   expand->setText(expanded_ ? "목록 보기" : "넓게 보기");
-  for (QWidget* part :
-       {static_cast<QWidget*>(query), static_cast<QWidget*>(search_button),
-        static_cast<QWidget*>(browse_button), static_cast<QWidget*>(result_label),
-        static_cast<QWidget*>(subtitle)})
+  for (QWidget* part : {static_cast<QWidget*>(query), static_cast<QWidget*>(search_button),
+                        static_cast<QWidget*>(browse_button), static_cast<QWidget*>(result_label),
+                        static_cast<QWidget*>(subtitle)})
     part->setVisible(!expanded_);
   title->setText(expanded_ ? "제품 설명" : "약품 자료 검색");
   adapt(window.widget().height() < 780);
@@ -281,7 +284,8 @@ void SearchPage::clear_detail() {
   product_title->setText("제품을 선택하세요");
   product_meta->clear();
   source->clear();
-  readable_text(body, "목록에서 제품을 선택하세요\n\n제품명과 함량을 확인한 뒤 자료를 읽어 보세요.");
+  readable_text(body,
+                "목록에서 제품을 선택하세요\n\n제품명과 함량을 확인한 뒤 자료를 읽어 보세요.");
 
   dur_records.reset();
   dur_result.reset();

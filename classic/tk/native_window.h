@@ -5,6 +5,8 @@
 // ids, so a facade window stands in for the frame and receives the same
 // calls (the simulated desktop records them), while Tk's own geometry calls
 // move and show the toplevel.
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "classic/tk/tcl_interp.h"
@@ -14,6 +16,10 @@ namespace velmora::classic_tk {
 
 // True where a facade window stands in for the Tk frame.
 bool simulated_desktop();
+
+// The root window's icon from the program's .ico (Windows) or the PNG made
+// beside it (elsewhere); the Tk image it made, if any, to keep alive.
+std::optional<std::string> set_window_icon(Interp& interp, const std::filesystem::path& icon);
 
 class NativeWindow {
  public:

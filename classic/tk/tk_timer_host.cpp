@@ -2,10 +2,7 @@
 
 #include <tcl.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "foundation/platform/wake_signal.h"
 
 #include <algorithm>
 
@@ -86,40 +83,29 @@ void TkTimerHost::report(const std::string& text) {
     interp_.report(text);
 }
 
-#ifndef _WIN32
+#if VELMORA_TCL_FILE_HANDLERS
 
-// A pipe whose read end Tcl's notifier watches. wake() is one write(2) of
-// one byte at most per round, so a hook procedure may call it.
+// A wake signal whose handle Tcl's notifier watches. wake() is one system
+// call at most per round, so a hook procedure may call it.
 class TkTimerHost::PipeWaker final : public Waker {
  public:
   PipeWaker(std::function<void()> callback, std::shared_ptr<std::atomic<bool>> open,
             std::function<void(const std::string&)> report)
       : callback_(std::move(callback)), open_(std::move(open)), report_(std::move(report)) {
-    if (::pipe(fds_) != 0) throw OsError("wake pipe could not be created", errno);
-    for (int fd : fds_) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    Tcl_CreateFileHandler(fds_[0], TCL_READABLE, &PipeWaker::readable, this);
+    Tcl_CreateFileHandler(static_cast<int>(signal_.handle()), TCL_READABLE, &PipeWaker::readable,
+                          this);
   }
-  ~PipeWaker() override {
-    Tcl_DeleteFileHandler(fds_[0]);
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
+  ~PipeWaker() override { Tcl_DeleteFileHandler(static_cast<int>(signal_.handle())); }
 
   void wake() noexcept override {
     if (armed_.exchange(true)) return;
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(fds_[1], &byte, 1);
+    signal_.raise();
   }
 
  private:
   static void readable(void* data, int) {
     auto* self = static_cast<PipeWaker*>(data);
-    char buffer[64];
-    while (::read(self->fds_[0], buffer, sizeof buffer) > 0) {
-    }
+    self->signal_.clear();
     self->armed_.store(false);
     if (!self->open_->load()) return;
     try {
@@ -132,7 +118,7 @@ class TkTimerHost::PipeWaker final : public Waker {
   std::function<void()> callback_;
   std::shared_ptr<std::atomic<bool>> open_;
   std::function<void(const std::string&)> report_;
-  int fds_[2] = {-1, -1};
+  platform::WakeSignal signal_;
   std::atomic<bool> armed_{false};
 };
 

@@ -21,9 +21,8 @@ constexpr int WINDOW_HEIGHT = 690;
 
 Json reply(const std::string& route, const Json& payload) {
   const auto page_of = [](int total, int size, Json extra) {
-    Json value{{"page", 0},       {"pages", (total + size - 1) / size},
-               {"total", total},  {"start", 1},
-               {"end", std::min(total, size)}, {"page_size", size}};
+    Json value{{"page", 0},  {"pages", (total + size - 1) / size}, {"total", total},
+               {"start", 1}, {"end", std::min(total, size)},       {"page_size", size}};
     value.update(extra);
     return value;
   };
@@ -64,8 +63,9 @@ Json reply(const std::string& route, const Json& payload) {
                      "1일 3~4회(4~6시간 마다) 필요시 복용합니다."}});
   return page_of(80, 25,
                  {{"all_total", 1234},
-                  {"text", "병용금기 · 와파린나트륨\n출혈 위험이 커질 수 있습니다.\n\n노인주의 · "
-                           "아세트아미노펜\n간 기능을 확인하세요."}});
+                  {"text",
+                   "병용금기 · 와파린나트륨\n출혈 위험이 커질 수 있습니다.\n\n노인주의 · "
+                   "아세트아미노펜\n간 기능을 확인하세요."}});
 }
 
 class SearchFitTest : public DialogTest {

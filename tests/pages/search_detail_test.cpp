@@ -39,8 +39,9 @@ TEST_F(SearchPageTest, OpeningAProductFillsTheCard) {
   EXPECT_EQ(shown(),
             "타이레놀정500밀리그램\n한국제약 · 일반의약품 · 제품 목록 수집 2024-03-02\n기본정보 첫 "
             "문단\n아세트아미노펜 500mg\n두통, 치통에 씁니다.");
-  EXPECT_EQ(sent("section"), std::vector<std::string>{
-                                 R"({"id":"200000001","section":"기본정보","page":0,"version":"v7"})"});
+  EXPECT_EQ(sent("section"),
+            std::vector<std::string>{
+                R"({"id":"200000001","section":"기본정보","page":0,"version":"v7"})"});
   EXPECT_FALSE(page->expanded());  // a large window keeps the list
 }
 
@@ -50,7 +51,8 @@ TEST_F(SearchPageTest, ServiceValuesShowLiterallyInTheReadingView) {
     record["product"]["업체명"] = "<i>한국</i>";
     return record;
   });
-  answer("section", [](const Json&) { return text_page("<script>x</script>\n\n'a' & \"b\"", 0, 1, 10); });
+  answer("section",
+         [](const Json&) { return text_page("<script>x</script>\n\n'a' & \"b\"", 0, 1, 10); });
   search();
   open(0);
   const QString text = shown();
@@ -103,7 +105,8 @@ TEST_F(SearchPageTest, AFailedDetailSaysSoAndAClickRetries) {
   answer("product", [](const Json&) -> Json { FakeOpener::status(404); });
   open(0);
   EXPECT_FALSE(page->record.has_value());
-  EXPECT_EQ(shown(), "제품 설명을 불러오지 못했습니다.\n목록에서 같은 제품을 다시 눌러 재시도하세요.");
+  EXPECT_EQ(shown(),
+            "제품 설명을 불러오지 못했습니다.\n목록에서 같은 제품을 다시 눌러 재시도하세요.");
   EXPECT_FALSE(page->more->isEnabled());
   answer("product", [](const Json& payload) { return product_reply(payload["id"], "다시 읽음"); });
   // The client pauses every call for three seconds after a failed one.
@@ -131,7 +134,8 @@ TEST_F(SearchPageTest, ASectionReplyWithoutTextIsAFailedRead) {
 TEST_F(SearchPageTest, SectionsArePagedAndPreservedOnAFontChange) {
   answer("section", [](const Json& payload) {
     std::string text;
-    for (int line = 0; line < 80; ++line) text += "문단 " + std::to_string(line) + "\n\n";
+    for (int line = 0; line < 80; ++line)
+      text += "문단 " + std::to_string(line) + "\n\n";
     return text_page(text + "끝", payload["page"].get<int>(), 4, 10);
   });
   size(1200, 820);
@@ -211,9 +215,10 @@ TEST_F(SearchPageTest, DurPagesKindsAndFindText) {
   page->detail_query->setText("실패");
   page->find_detail();
   settle();
-  EXPECT_EQ(shown(),
-            "DUR 자료를 불러오지 못했습니다.\n서버 목록 형식을 확인하지 못했습니다.\n「찾기」를 눌러 "
-            "다시 시도하세요.");
+  EXPECT_EQ(
+      shown(),
+      "DUR 자료를 불러오지 못했습니다.\n서버 목록 형식을 확인하지 못했습니다.\n「찾기」를 눌러 "
+      "다시 시도하세요.");
 }
 
 TEST_F(SearchPageTest, FindWrapsAroundOnce) {
@@ -289,8 +294,9 @@ TEST_F(SearchPageTest, FavouritesAreSavedThroughThePreferences) {
   // Favourites only sends the saved ids.
   page->favorites->setChecked(true);
   settle();
-  EXPECT_EQ(sent("products").back(),
-            R"({"query":"타이레놀","active_only":true,"scope":"auto","page":0,"ids":["200000001"]})");
+  EXPECT_EQ(
+      sent("products").back(),
+      R"({"query":"타이레놀","active_only":true,"scope":"auto","page":0,"ids":["200000001"]})");
   open(0);
   page->favorite->click();
   EXPECT_EQ(page->favorite->text(), "즐겨찾기");
@@ -298,7 +304,8 @@ TEST_F(SearchPageTest, FavouritesAreSavedThroughThePreferences) {
 
   // The 51st favourite is refused and nothing changes.
   Json full = Json::array();
-  for (int id = 0; id < 50; ++id) full.push_back(std::to_string(300000000 + id));
+  for (int id = 0; id < 50; ++id)
+    full.push_back(std::to_string(300000000 + id));
   window.preferences().save("favorites", full);
   page->favorite->click();
   EXPECT_EQ(window.messages.back(), "즐겨찾기는 최대 50개 품목까지 저장할 수 있습니다.");

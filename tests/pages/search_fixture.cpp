@@ -27,21 +27,27 @@ Json product_page(Json rows, int page, int pages, const std::string& kind) {
 }
 
 Json product_reply(const std::string& id, const std::string& name) {
-  return Json{{"id", id},
-              {"url", "https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=" + id},
-              {"_remote", true},
-              {"_version", "v7"},
-              {"fetched_at", "2024-03-01T15:30:00Z"},
-              {"product",
-               {{"제품명", name}, {"업체명", "한국제약"}, {"전문의약품", "일반의약품"}, {"취소/취하", ""}}},
-              {"sections", {"기본정보", "효능", "DUR 수록정보"}},
-              {"dur_kinds", {{"병용금기", 1234}, {"노인주의", 3}}}};
+  return Json{
+      {"id", id},
+      {"url", "https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=" + id},
+      {"_remote", true},
+      {"_version", "v7"},
+      {"fetched_at", "2024-03-01T15:30:00Z"},
+      {"product",
+       {{"제품명", name}, {"업체명", "한국제약"}, {"전문의약품", "일반의약품"}, {"취소/취하", ""}}},
+      {"sections", {"기본정보", "효능", "DUR 수록정보"}},
+      {"dur_kinds", {{"병용금기", 1234}, {"노인주의", 3}}}};
 }
 
 Json text_page(const std::string& text, int page, int pages, int size) {
-  return Json{{"page", page},       {"pages", pages},        {"total", pages * size},
-              {"start", page * size + 1}, {"end", page * size + size}, {"page_size", size},
-              {"text", text},       {"all_total", 1234}};
+  return Json{{"page", page},
+              {"pages", pages},
+              {"total", pages * size},
+              {"start", page * size + 1},
+              {"end", page * size + size},
+              {"page_size", size},
+              {"text", text},
+              {"all_total", 1234}};
 }
 
 SearchPageTest::SearchPageTest()
@@ -68,7 +74,8 @@ SearchPageTest::SearchPageTest()
   });
   answer("product", [](const Json& payload) {
     const std::string id = payload["id"];
-    return product_reply(id, id == "200000001" ? "타이레놀정500밀리그램" : "타이레놀8시간이알서방정");
+    return product_reply(id,
+                         id == "200000001" ? "타이레놀정500밀리그램" : "타이레놀8시간이알서방정");
   });
   answer("section", [](const Json& payload) {
     const std::string section = payload["section"];
@@ -76,8 +83,8 @@ SearchPageTest::SearchPageTest()
                      payload["page"].get<int>(), 1, 10);
   });
   answer("dur", [](const Json& payload) {
-    return text_page("병용금기 · " + payload["query"].get<std::string>(), payload["page"].get<int>(),
-                     3, 25);
+    return text_page("병용금기 · " + payload["query"].get<std::string>(),
+                     payload["page"].get<int>(), 3, 25);
   });
   window.settings_page()->hide();
   window.phrases_page()->hide();
@@ -110,7 +117,8 @@ void SearchPageTest::open(int row) {
 
 std::vector<std::string> SearchPageTest::sent(const std::string& route) {
   std::vector<std::string> payloads;
-  for (const Json& payload : service.opener().payloads(route)) payloads.push_back(payload.dump());
+  for (const Json& payload : service.opener().payloads(route))
+    payloads.push_back(payload.dump());
   return payloads;
 }
 

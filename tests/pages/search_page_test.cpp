@@ -30,10 +30,10 @@ TEST_F(SearchPageTest, BuiltQuietlyWithItsTexts) {
   EXPECT_EQ(page->sections->itemText(11), "DUR 수록정보");
   EXPECT_EQ(page->dur_kind->count(), 1);
   EXPECT_EQ(page->dur_kind->itemText(0), "전체 DUR");
-  for (QWidget* off : {static_cast<QWidget*>(page->sections), static_cast<QWidget*>(page->favorite),
-                       static_cast<QWidget*>(page->official), static_cast<QWidget*>(page->more),
-                       static_cast<QWidget*>(page->find_toggle),
-                       static_cast<QWidget*>(page->fetch_reference)})
+  for (QWidget* off :
+       {static_cast<QWidget*>(page->sections), static_cast<QWidget*>(page->favorite),
+        static_cast<QWidget*>(page->official), static_cast<QWidget*>(page->more),
+        static_cast<QWidget*>(page->find_toggle), static_cast<QWidget*>(page->fetch_reference)})
     EXPECT_FALSE(off->isEnabled()) << off->metaObject()->className();
   EXPECT_TRUE(page->pager->isHidden());
   EXPECT_TRUE(page->dur_pager->isHidden());
@@ -54,13 +54,11 @@ TEST_F(SearchPageTest, LayoutThresholdsOnBothSides) {
     bool expanded;
     bool narrow, low, tight;
   };
-  for (const Case& c : {Case{979, 900, false, true, false, false},
-                        Case{980, 900, false, false, false, false},
-                        Case{1200, 619, false, false, true, false},
-                        Case{1200, 620, false, false, false, false},
-                        Case{1200, 779, true, false, false, true},
-                        Case{1200, 780, true, false, false, false},
-                        Case{979, 779, true, true, false, true}}) {
+  for (const Case& c :
+       {Case{979, 900, false, true, false, false}, Case{980, 900, false, false, false, false},
+        Case{1200, 619, false, false, true, false}, Case{1200, 620, false, false, false, false},
+        Case{1200, 779, true, false, false, true}, Case{1200, 780, true, false, false, false},
+        Case{979, 779, true, true, false, true}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
                  (c.expanded ? " expanded" : ""));
     if (page->expanded() != c.expanded) page->toggle_expanded();
@@ -225,19 +223,29 @@ TEST(SearchCaption, SevenCases) {
 }
 
 TEST(SearchRows, SubtitleParts) {
-  Json plain{{"name", "타이레놀"}, {"status", "정상"}, {"product_type", "완제의약품"},
-             {"description_available", false}, {"form", ""}, {"supplier", "한국제약"}};
+  Json plain{{"name", "타이레놀"},
+             {"status", "정상"},
+             {"product_type", "완제의약품"},
+             {"description_available", false},
+             {"form", ""},
+             {"supplier", "한국제약"}};
   EXPECT_EQ(desktop_modern::product_subtitle(plain, "name"), "공식 설명 불러오기 · 한국제약");
   Json formed = plain;
   formed["form"] = "정제";
-  EXPECT_EQ(desktop_modern::product_subtitle(formed, "name"), "공식 설명 불러오기 · 정제 · 한국제약");
+  EXPECT_EQ(desktop_modern::product_subtitle(formed, "name"),
+            "공식 설명 불러오기 · 정제 · 한국제약");
   formed["category"] = "의약외품";
   formed["product_type"] = "원료의약품";
   EXPECT_EQ(desktop_modern::product_subtitle(formed, "name"),
             "의약외품 · 공식 설명 불러오기 · 정제 · 한국제약");
-  Json cancelled{{"name", "x"}, {"status", "취소"}, {"description_available", true},
-                 {"match_excerpt", "성분 일치"}, {"atc", "N02"}, {"supplier", "가나"}};
-  EXPECT_EQ(desktop_modern::product_subtitle(cancelled, "name"), "취소 · 설명 수록 · 성분 일치 · 가나");
+  Json cancelled{{"name", "x"},
+                 {"status", "취소"},
+                 {"description_available", true},
+                 {"match_excerpt", "성분 일치"},
+                 {"atc", "N02"},
+                 {"supplier", "가나"}};
+  EXPECT_EQ(desktop_modern::product_subtitle(cancelled, "name"),
+            "취소 · 설명 수록 · 성분 일치 · 가나");
   EXPECT_EQ(desktop_modern::product_subtitle(cancelled, "classification"),
             "취소 · 설명 수록 · ATC N02 · 가나");
   cancelled.erase("atc");
@@ -291,7 +299,8 @@ TEST_F(SearchPageTest, AFailedSearchKeepsTheEarlierListWithTheSentence) {
   answer("catalog-products", [](const Json&) { return Json{{"rows", 1}}; });
   page->browse(0);
   settle();
-  EXPECT_EQ(page->result_label->text(), "목록을 불러오지 못했습니다. 서버 목록 형식을 확인하지 못했습니다.");
+  EXPECT_EQ(page->result_label->text(),
+            "목록을 불러오지 못했습니다. 서버 목록 형식을 확인하지 못했습니다.");
   EXPECT_EQ(page->products()->count(), 2);
   EXPECT_TRUE(page->browsing);
   EXPECT_FALSE(page->record.has_value());  // each list request clears the card

@@ -1,48 +1,12 @@
 #include "classic/tk/native_window.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "windows/win32/api.h"
 #include "windows/win32/constants.h"
 
 namespace velmora::classic_tk {
-
-#ifdef _WIN32
-
-bool simulated_desktop() {
-  return false;
-}
-
-NativeWindow::NativeWindow(Interp& interp, std::string toplevel)
-    : interp_(interp), toplevel_(std::move(toplevel)) {}
-
-NativeWindow::~NativeWindow() = default;
-
-win32::HWND NativeWindow::tk_handle() {
-  const std::string id = interp_.eval({"winfo", "id", toplevel_});
-  return reinterpret_cast<win32::HWND>(std::strtoull(id.c_str(), nullptr, 0));
-}
-
-win32::HWND NativeWindow::handle() {
-  const win32::HWND own = tk_handle();
-  win32::HWND parent = win32::api().GetParent(own);
-  return parent != nullptr ? parent : own;
-}
-
-void NativeWindow::show_no_activate() {
-  win32::api().ShowWindow(handle(), win32::SW_SHOWNOACTIVATE);
-}
-
-void NativeWindow::place_topmost(int x, int y, int width, int height) {
-  win32::api().SetWindowPos(handle(), win32::HWND_TOPMOST, x, y, width, height,
-                            win32::SWP_NOACTIVATE | win32::SWP_SHOWWINDOW);
-}
-
-void NativeWindow::hide() {
-  win32::api().ShowWindow(handle(), win32::SW_HIDE);
-}
-
-#else
 
 namespace {
 
@@ -104,7 +68,15 @@ void NativeWindow::hide() {
   interp_.eval({"wm", "withdraw", toplevel_});
 }
 
-#endif
+std::optional<std::string> set_window_icon(Interp& interp, const std::filesystem::path& icon) {
+  // Tk reads no .ico outside Windows: the picture made beside it at build time.
+  const std::filesystem::path picture = icon.parent_path() / "velmora-64.png";
+  std::error_code error;
+  if (!std::filesystem::exists(picture, error)) return std::nullopt;
+  std::string image = interp.eval({"image", "create", "photo", "-file", picture.string()});
+  interp.eval({"wm", "iconphoto", ".", "-default", image});
+  return image;
+}
 
 void NativeWindow::add_ex_style(win32::LONG_PTR bits) {
   win32::Api& api = win32::api();
