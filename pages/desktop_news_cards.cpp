@@ -148,7 +148,8 @@ void NewsPage::show_saved() {
   for (const auto& [id, row] : preferences.value()["saved"].items())
     saved.push_back(row);
   std::sort(saved.begin(), saved.end(), [](const Json& a, const Json& b) {
-    return std::pair(field(a, "date"), field(a, "id")) > std::pair(field(b, "date"), field(b, "id"));
+    return std::pair(field(a, "date"), field(a, "id")) >
+           std::pair(field(b, "date"), field(b, "id"));
   });
   rows = Json::array();
   for (Json& row : saved)
@@ -184,7 +185,7 @@ void NewsPage::open_article(const Json& given) {
   abstract->setText(text_of(summary.empty() ? mn::abstract_notice(row) : summary));
   rights->setText(summary.empty() ? QString() : text_of(mn::abstract_notice(row)));
   bookmark->setText(preferences.value()["saved"].contains(field(row, "id")) ? "저장 해제"
-                                                                          : "나중에 읽기");
+                                                                            : "나중에 읽기");
   stack->setCurrentWidget(detail_scroll);
   window.set_back_enabled(true);
   detail_scroll->verticalScrollBar()->setValue(0);

@@ -39,8 +39,8 @@ void fetch_page(const NewsJob& job, const std::shared_ptr<NewsResults>& results,
     call.cache = cache;
     call.force = job.force;
     call.fetch = fetch;
-    result.page = mn::feed(job.options["specialty"], job.options["topic"], job.options["days"],
-                           call);
+    result.page =
+        mn::feed(job.options["specialty"], job.options["topic"], job.options["days"], call);
   } catch (...) {
     // The error's own text is not shown.
     result.page.reset();
@@ -63,6 +63,11 @@ std::string member_text(const Json& page, const char* key) {
   return found != page.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// MM-DD of YYYY-MM-DD.
+QString month_day(const std::string& date) {
+  return text_of(date.size() > 5 ? date.substr(5) : std::string());
+}
+
 }  // namespace
 
 void NewsResults::put(NewsResult result) {
@@ -79,8 +84,7 @@ std::optional<NewsResult> NewsResults::take() {
 }
 
 double monotonic_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void NewsPage::load(bool force, bool more) {
@@ -144,9 +148,8 @@ void NewsPage::poll_result() {
 
       const std::string from = member_text(page, "from");
       const QString fetched = local_time(member_text(page, "fetched"));
-      QString line = QString::number(rows.size()) + "건 · " + text_of(from.substr(std::min<std::size_t>(5, from.size()))) +
-                     " ~ " + text_of(loaded_to.substr(std::min<std::size_t>(5, loaded_to.size()))) +
-                     " 발표 · " + fetched.right(5) + " 확인";
+      QString line = QString::number(rows.size()) + "건 · " + month_day(from) + " ~ " +
+                     month_day(loaded_to) + " 발표 · " + fetched.right(5) + " 확인";
       status->setToolTip(text_of(from) + " ~ " + text_of(loaded_to) + " 발표 · 확인 " + fetched);
       if (page.value("stale", false))
         line += " · 연결 실패로 이전에 받은 소식을 보여드립니다.";

@@ -69,7 +69,8 @@ NewsPage::NewsPage(WindowServices& window)
 
   poll = new QTimer(this);
   poll->setInterval(100);
-  connect(poll, &QTimer::timeout, this, [this] { guarded("the news results", [&] { poll_result(); }); });
+  connect(poll, &QTimer::timeout, this,
+          [this] { guarded("the news results", [&] { poll_result(); }); });
   poll->start();
   refresh_timer = new QTimer(this);
   refresh_timer->setInterval(60000);
@@ -171,9 +172,8 @@ void NewsPage::build_list_view() {
   QBoxLayout* institution_column = box(institutions, 0, 8);
   institution_column->setContentsMargins(0, 16, 0, 0);
   institution_column->addWidget(label("기관 소식", "newsSection"));
-  institution_column->addWidget(
-      label("기관 사이트를 직접 엽니다. 아래 링크의 공지를 자동 수집한 목록은 아닙니다.", "muted",
-            true));
+  institution_column->addWidget(label(
+      "기관 사이트를 직접 엽니다. 아래 링크의 공지를 자동 수집한 목록은 아닙니다.", "muted", true));
   for (const mn::OfficialLink& link : mn::OFFICIAL_LINKS) {
     const QString url = text_of(std::string(link.url));
     QPushButton* opener = button(
@@ -274,11 +274,12 @@ void NewsPage::refresh_filter_summary() {
 void NewsPage::on_enter() {
   const QDate today = QDate::currentDate();
   static const QStringList weekdays = {"월", "화", "수", "목", "금", "토", "일"};
-  dateline->setText(QString("%1년 %2월 %3일 %4요일 · 연구 소식 · Europe PMC (약품 자료 갱신일과 별도)")
-                        .arg(today.year(), 4, 10, QChar('0'))
-                        .arg(today.month(), 2, 10, QChar('0'))
-                        .arg(today.day(), 2, 10, QChar('0'))
-                        .arg(weekdays[today.dayOfWeek() - 1]));
+  dateline->setText(
+      QString("%1년 %2월 %3일 %4요일 · 연구 소식 · Europe PMC (약품 자료 갱신일과 별도)")
+          .arg(today.year(), 4, 10, QChar('0'))
+          .arg(today.month(), 2, 10, QChar('0'))
+          .arg(today.day(), 2, 10, QChar('0'))
+          .arg(weekdays[today.dayOfWeek() - 1]));
 
   const Json& settings = window.controller().settings();
   const std::string current = settings.value("role", std::string());

@@ -112,8 +112,8 @@ TEST(FeedTransport, TheRequestCarriesItsHeadersAndTheEightSecondTimeOut) {
   request.limit = medical_news::MAX_RESPONSE;
   const http_get::Request get = medical_news::https_request(request);
   EXPECT_EQ(get.url, request.url);
-  EXPECT_EQ(get.headers,
-            (std::vector<std::string>{"Accept: application/json", "User-Agent: Velmora/medical-news"}));
+  EXPECT_EQ(get.headers, (std::vector<std::string>{"Accept: application/json",
+                                                   "User-Agent: Velmora/medical-news"}));
   EXPECT_EQ(get.timeout_seconds, 8);
   EXPECT_TRUE(get.ca_file.empty());
   EXPECT_TRUE(get.connect_to.empty());
@@ -207,8 +207,7 @@ TEST_F(FeedOverHttps, FailuresEndInTheSentenceOrTheStalePage) {
     std::filesystem::remove_all(cache.path());
     script([answer](const ServerRequest&) { return answer; });
     EXPECT_EQ(failure(), kNoFeed);
-    EXPECT_FALSE(std::filesystem::exists(cache.path()) &&
-                 !std::filesystem::is_empty(cache.path()));
+    EXPECT_FALSE(std::filesystem::exists(cache.path()) && !std::filesystem::is_empty(cache.path()));
 
     script([](const ServerRequest&) { return json_reply(entries(2)); });
     ASSERT_EQ(feed()["items"].size(), 2u);

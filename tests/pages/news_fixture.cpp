@@ -62,9 +62,8 @@ void NewsService::serve(const Json& body) {
 }
 
 void NewsService::fail() {
-  answer([](const medical_news::FeedRequest&) -> std::string {
-    throw OsError("Connection refused");
-  });
+  answer(
+      [](const medical_news::FeedRequest&) -> std::string { throw OsError("Connection refused"); });
 }
 
 void NewsService::hold() {

@@ -17,8 +17,7 @@ using desktop_modern::NewsPage;
 
 const QString kLoading =
     "공개 논문 소식을 불러오는 중입니다… 다른 화면과 자동완성은 계속 사용할 수 있습니다.";
-const QString kFailed =
-    "소식을 불러오지 못했습니다. 인터넷 연결을 확인하고 다시 시도해 주세요.";
+const QString kFailed = "소식을 불러오지 못했습니다. 인터넷 연결을 확인하고 다시 시도해 주세요.";
 const QString kEmpty = "해당 기간의 소식이 없으면 최근 7일이나 30일로 넓혀보세요.";
 const QString kNoSaved = "저장한 소식이 없습니다. 관심 있는 소식의 「나중에 읽기」를 눌러보세요.";
 const QString kBadLink = "소식의 원문 주소를 확인하지 못했습니다.";
@@ -444,7 +443,8 @@ TEST_F(NewsPageBehaviour, SavedArticles) {
   QApplication::processEvents();
   EXPECT_TRUE(page->archive);
   EXPECT_EQ(page->list_scroll->verticalScrollBar()->value(), 0);
-  EXPECT_EQ(page->status->text(), "내가 저장한 소식 2건 · 새 목록은 「소식 새로고침」에서 확인하세요.");
+  EXPECT_EQ(page->status->text(),
+            "내가 저장한 소식 2건 · 새 목록은 「소식 새로고침」에서 확인하세요.");
   // Newest publication first; the saved list has no "recent" prefix.
   EXPECT_EQ(ids(), (QStringList{"MED:2", "MED:1"}));
   EXPECT_FALSE(card_texts(card_frames()[0])[0].startsWith("최근 발표 / "));
@@ -463,6 +463,22 @@ TEST_F(NewsPageBehaviour, SavedArticles) {
   ASSERT_TRUE(settle());
   EXPECT_FALSE(page->archive);
   EXPECT_EQ(page->rows.size(), 3u);
+
+  // The 201st article is refused with the preferences' sentence.
+  Json full{{"version", 1}, {"filters", Json::object()}, {"saved", Json::object()}};
+  for (int i = 100; i < 300; ++i) {
+    Json row = page->rows[0];
+    row["id"] = "MED:" + std::to_string(i);
+    row["url"] = "https://europepmc.org/article/MED/" + std::to_string(i);
+    full["saved"][row["id"].get<std::string>()] = row;
+  }
+  write_file(folder / "medical-news.json", full.dump());
+  page->preferences = medical_news::Preferences(folder / "medical-news.json");
+  ASSERT_TRUE(page->preferences.error().empty());
+  page->toggle_saved(page->rows[2]);
+  EXPECT_EQ(window.messages.last(),
+            "소식은 200개까지 저장할 수 있습니다. 먼저 읽은 소식의 저장을 해제해 주세요.");
+  EXPECT_EQ(page->bookmark_buttons.at("MED:3")->text(), "나중에 읽기");
 }
 
 TEST_F(NewsPageBehaviour, ThePageClosedWhileARequestRuns) {
