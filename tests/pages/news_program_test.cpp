@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include "foundation/errors.h"
@@ -34,7 +35,14 @@ TEST(NewsInTheProgram, TheProgramsEntryInstallsTheNewsPageMaker) {
         window->stack->addWidget(news);
         news->on_enter();
         EXPECT_TRUE(news->busy);
-        // Closing the program with the fetch still running.
+        // The fetch thread's answer reaches the page through its poll timer.
+        std::weak_ptr<NewsResults> queue = news->results;
+        const QDeadlineTimer limit(10000);
+        while ((news->busy || queue.use_count() > 1) && !limit.hasExpired())
+          QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(news->busy);
+        EXPECT_EQ(news->status->text(),
+                  "소식을 불러오지 못했습니다. 인터넷 연결을 확인하고 다시 시도해 주세요.");
       }
       window->request_quit();
     }
