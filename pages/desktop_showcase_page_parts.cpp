@@ -22,8 +22,9 @@ QLabel* masthead(QBoxLayout* column, bool pending) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   row->addWidget(readable("벨모라", "pressEyebrow"), 1);
-  row->addWidget(pending ? readable("공사 중", "pressStatus")
-                         : readable("진료실·약국을 위한 쇼핑", "pressEyebrow"));
+  // Plain labels: a wrapping one would get no width beside the stretch.
+  row->addWidget(pending ? desktop_modern::label("공사 중", "pressStatus")
+                         : desktop_modern::label("진료실·약국을 위한 쇼핑", "pressEyebrow"));
   target->addLayout(row);
   QLabel* title = readable(QString::fromUtf8(product_showcase::TITLE.data()),
                            pending ? "pressMasthead" : "pressShopMasthead");

@@ -95,12 +95,10 @@ void ShowcasePage::show_product(const ShowcaseProduct* row) {
   detail_maker->setText("제조사  " + q(shown.manufacturer_name));
   detail_supplier->setText("판매처  " + q(shown.supplier_name));
   detail_summary->setText(q(shown.summary));
-  QString specs = q(shown.specification) + "\n포장  " + q(shown.pack);
-  if (shown.section == "medicines") {
-    const std::string lines = showcase_medicines::details(shown);
-    if (!lines.empty()) specs += "\n\n" + q(lines);
-  }
-  detail_specs->setText(specs);
+  // A medicine's entries already name its specification and pack.
+  detail_specs->setText(shown.section == "medicines"
+                            ? q(showcase_medicines::details(shown))
+                            : q(shown.specification) + "\n포장  " + q(shown.pack));
   detail_price->setText(shown.price_text.empty() ? "가격은 판매처에서 확인" : q(shown.price_text));
   detail_sponsor->setText(advert ? "광고 · " + q(shown.sponsor) : QString());
   detail_sponsor->setVisible(advert);
