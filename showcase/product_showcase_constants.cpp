@@ -68,6 +68,22 @@ fs::path catalog_file() {
   return assets_folder() / "product-showcase.json";
 }
 
+fs::path demo_file() {
+  return assets_folder() / "product-showcase-demo.json";
+}
+
+fs::path example_file() {
+  return assets_folder() / "product-showcase-example.json";
+}
+
+fs::path medicine_demo_file() {
+  return assets_folder() / "product-showcase-medicines-demo.json";
+}
+
+bool is_open() {
+  return AVAILABLE || app_paths::development();
+}
+
 std::optional<fs::path> product_image(std::string_view value,
                                       const std::optional<fs::path>& assets) {
   if (value.empty()) return std::nullopt;
