@@ -371,5 +371,28 @@ TEST_F(QueuedPictureTest, APictureGoneBeforeItsPhotoArrivesIsNeverTouched) {
   EXPECT_EQ(service_->requests(key), 1);
 }
 
+TEST_F(QueuedPictureTest, APageClosedWhileItsPhotoDownloadsIsNeverTouched) {
+  auto page = std::make_unique<QWidget>();
+  auto* queue = new dsi::PhotoQueue(page.get(), [] { return false; });
+  queue->set_transport(testing::PhotoService::fetch(service_));
+  ShowcaseProduct row = served(png_bytes(48, 48));
+  const std::string key = row._image_entry->sha256;
+  service_->hold(key);
+  held_.push_back(key);
+  auto* picture = new ds::ProductPicture(row, {.detail = false, .action = {}, .photos = queue});
+  picture->setParent(page.get());
+  picture->resize(300, 176);
+  page->resize(320, 200);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  paint(*picture, 1);
+  ASSERT_TRUE(service_->wait_held(1));
+  page.reset();  // the queue and the picture go with their page
+  service_->release(key);
+  held_.clear();
+  QTest::qWait(300);  // the download ends on its worker; nothing is delivered
+  EXPECT_EQ(service_->requests(key), 1);
+}
+
 }  // namespace
 }  // namespace velmora
