@@ -7,8 +7,7 @@
 #include <QScrollBar>
 
 #include "foundation/app_paths.h"
-#include "pages/desktop_showcase_page_parts.h"
-#include "pages/desktop_showcase_page_soon.h"
+#include "pages/desktop_showcase_layout.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
 #include "showcase/showcase_medicines.h"
@@ -33,12 +32,6 @@ void shrinkable(QComboBox* combo) {
 
 }  // namespace
 
-QLabel* readable(const QString& text, const QString& kind) {
-  QLabel* made = desktop_modern::label(text, kind, true);
-  made->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  return made;
-}
-
 ShowcasePage::ShowcasePage(desktop_modern::WindowServices& host, ShowcaseSync* sync)
     : Page(&host.widget(), q(product_showcase::TITLE),
            "진료실과 약국에 필요한 상품을 편하게 둘러보세요."),
@@ -54,25 +47,21 @@ ShowcasePage::ShowcasePage(desktop_modern::WindowServices& host, ShowcaseSync* s
     preferences_path = product_showcase::Preferences::default_path();
   preferences = std::make_unique<product_showcase::Preferences>(preferences_path);
   role = controller.settings().value("role", std::string());
-  photos = new desktop_showcase_images::PhotoQueue(
+  photos_ = new desktop_showcase_images::PhotoQueue(
       this, [&controller] { return controller.closed(); });
+  previews = new DevelopmentPreviews(*this, [this] { back_to_list(); }, this);
 
-  stack = new QStackedWidget;
-  layout->addWidget(stack, 1);
+  stack_ = new QStackedWidget;
+  layout->addWidget(stack_, 1);
 
   auto* paper = new QFrame;
   paper->setObjectName("newsPaper");
   QBoxLayout* column = box(paper, 24, 16);
   build_list(column);
-  list_scroll = scrolled(paper);
-  stack->addWidget(list_scroll);
-
-  auto* article_paper = new QFrame;
-  article_paper->setObjectName("newsPaper");
-  QBoxLayout* article_column = box(article_paper, 22, 16);
-  build_detail(article_column);
-  detail_scroll = scrolled(article_paper);
-  stack->addWidget(detail_scroll);
+  list_scroll_ = scrolled(paper);
+  stack_->addWidget(list_scroll_);
+  detail = new ProductDetail(*this, links);
+  stack_->addWidget(detail);
 
   if (showcase_sync) {
     QPointer<ShowcasePage> self(this);
@@ -91,25 +80,7 @@ void ShowcasePage::build_list(QBoxLayout* column) {
   sync_note = readable("상품 정보는 자동으로 반영됩니다.", "pressEyebrow");
   column->addWidget(sync_note);
 
-  dev_tools = new QWidget;
-  dev_row = box(dev_tools, 0, 8, true);
-  demo_notice = readable(product_showcase::AVAILABLE
-                             ? "개발 미리보기 · 실제 상품 목록도 확인할 수 있습니다."
-                             : "개발 미리보기 · 배포용 쇼핑몰은 잠겨 있습니다.",
-                         "pressEyebrow");
-  dev_row->addWidget(demo_notice, 1);
-  complete_example_button = button(
-      "사진·구매 연결 예시", [] {}, "quiet", "shop");
-  medicine_example_button = button(
-      "약품 분류 예시", [] {}, "quiet", "pill");
-  release_preview_button = button(
-      "배포 화면 보기", [this] { show_release_preview(); }, "quiet", "lock");
-  dev_row->addWidget(complete_example_button);
-  dev_row->addWidget(medicine_example_button);
-  dev_row->addWidget(release_preview_button);
-  release_preview_button->setVisible(!product_showcase::AVAILABLE);
-  dev_tools->setVisible(app_paths::development());
-  column->addWidget(dev_tools);
+  column->addWidget(previews->dev_tools);
 
   tabs = new QHBoxLayout;
   tabs->setContentsMargins(0, 0, 0, 0);
@@ -273,10 +244,7 @@ void ShowcasePage::build_list(QBoxLayout* column) {
   std::tie(stores_panel, stores_column) = card("card", 20);
   column->addWidget(stores_panel);
 
-  example_button = button(
-      "예시 상품 보기", [this] { toggle_demo(); }, "quiet");
-  example_button->setVisible(app_paths::development());
-  column->addWidget(example_button, 0, Qt::AlignLeft);
+  column->addWidget(previews->example_button, 0, Qt::AlignLeft);
   column->addStretch();
 }
 
@@ -290,58 +258,6 @@ QComboBox* ShowcasePage::medicine_filter_combo(
   connect(combo, &QComboBox::activated, this, [this] { filters_changed(); });
   medicine_filter_row->addWidget(combo, 1);
   return combo;
-}
-
-void ShowcasePage::build_detail(QBoxLayout* column) {
-  back_button = button(
-      "제품 목록으로", [this] { back_to_list(); }, "quiet", "back");
-  column->addWidget(back_button, 0, Qt::AlignLeft);
-  auto [article, body] = card("card", 26);
-  article->setObjectName("showcaseArticle");
-  detail_badge = readable({}, "adBadge");
-  detail_title = readable({}, "newsLead");
-  detail_picture_holder = new QWidget;
-  detail_picture_layout = box(detail_picture_holder, 0, 12);
-  detail_maker = readable({}, "sectionTitle");
-  detail_supplier = readable({}, "muted");
-  detail_summary = readable({}, "showcaseBody");
-  detail_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  detail_specs = readable({}, "showcaseBody");
-  detail_price = readable({}, "shopPrice");
-  detail_sponsor = readable({}, "muted");
-  detail_date = readable({}, "muted");
-  for (QWidget* each :
-       std::initializer_list<QWidget*>{detail_badge, detail_title, detail_picture_holder,
-                                       detail_maker, detail_supplier, detail_summary,
-                                       detail_specs, detail_price, detail_sponsor, detail_date})
-    body->addWidget(each);
-  detail_actions = new QHBoxLayout;
-  detail_actions->setContentsMargins(0, 0, 0, 0);
-  detail_actions->setSpacing(10);
-  external = button(
-      "판매처에서 보기", [this] { open_selected(); }, "primary", "external");
-  // The product selected at the moment of the click.
-  bookmark = button(
-      "관심 제품 저장",
-      [this] {
-        if (selected) toggle_saved(&*selected);
-      },
-      "quiet", "star");
-  detail_actions->addWidget(external);
-  detail_actions->addWidget(bookmark);
-  body->addLayout(detail_actions);
-  source_button = button(
-      "제품 정보 출처", [this] { open_source(); }, "quiet", "external");
-  body->addWidget(source_button, 0, Qt::AlignLeft);
-  ingredient_button = button(
-      "이 성분으로 다른 제품 찾기", [this] { find_ingredient(); }, "quiet", "search");
-  body->addWidget(ingredient_button, 0, Qt::AlignLeft);
-  purchase_note = readable(
-      "가격·재고·배송 조건은 판매처에서 확인하세요. 주문과 결제는 판매처 사이트에서 진행합니다.",
-      "muted");
-  body->addWidget(purchase_note);
-  column->addWidget(article);
-  column->addStretch();
 }
 
 }  // namespace velmora::desktop_showcase

@@ -3,6 +3,8 @@
 // supplies and of medicines by manufacturer with search, filters, saved
 // products, a detail article and links to sellers. The catalog is the synced
 // release when one is open, else the built-in file; the page never syncs.
+// The picture, article, directory, links, previews and layout are parts that
+// reach the page through ShowcaseHost.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -21,7 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "pages/desktop_showcase_detail.h"
+#include "pages/desktop_showcase_host.h"
+#include "pages/desktop_showcase_links.h"
+#include "pages/desktop_showcase_masthead.h"
 #include "pages/desktop_showcase_page_sync.h"
+#include "pages/desktop_showcase_preview.h"
 #include "qt/kit/desktop_modern_page.h"
 #include "showcase/product_showcase.h"
 #include "showcase/product_showcase_preferences.h"
@@ -30,17 +37,14 @@
 
 namespace velmora::desktop_showcase {
 
-class ShowcaseComingSoonPage;
-
-// A plain-text label that wraps inside its column and never widens it.
-QLabel* readable(const QString& text = {}, const QString& kind = "muted");
-
 class ShowcasePage : public desktop_modern::Page,
                      public desktop_modern::Adaptable,
-                     public desktop_modern::Expandable {
+                     public desktop_modern::Expandable,
+                     public ShowcaseHost {
+  // First: the names below refer into it.
+  ShowcaseState state_;
+
  public:
-  // Sections in the order of their tabs.
-  static constexpr int PAGE_SIZE = 24;
   static constexpr int DEBOUNCE_MS = 180;
   inline static const QString LOAD_FAILED = "목록을 읽지 못했습니다. 잠시 후 다시 읽어 주세요.";
 
@@ -49,99 +53,85 @@ class ShowcasePage : public desktop_modern::Page,
   ~ShowcasePage() override;
 
   // Host contract.
-  void on_enter();
+  void on_enter() override;
   void adapt(bool compact) override;
-  bool expanded() const override { return expanded_; }
+  bool expanded() const override { return state_.expanded; }
   void collapse() override { back_to_list(); }
 
+  // What the parts ask of the page.
+  ShowcaseState& state() override { return state_; }
+  desktop_modern::WindowServices& services() override { return window; }
+  desktop_modern::Page& page() override { return *this; }
+  void set_query_now(const QString& text) override;
+  QStackedWidget& stack() override { return *stack_; }
+  QScrollArea& list_scroll() override { return *list_scroll_; }
+  desktop_showcase_images::PhotoQueue* photos() override { return photos_; }
+
   // Loading, sections and filters.
-  void reload();
+  void reload() override;
   void refresh_content();
-  bool release_open() const;
+  bool release_open() override;
   void update_manufacturers();
-  void set_section(const std::string& key);
-  void reset_filters();
+  void set_section(const std::string& key) override;
+  void reset_filters() override;
   void toggle_filters();
   void filters_changed();
   void toggle_medicine_saved();
-  std::vector<const ShowcaseProduct*> matches() const;
-  void sync_back();
+  std::vector<const ShowcaseProduct*> matches() override;
+  void sync_back() override;
 
   // The list.
-  void render();
-  void arrange();
+  void render() override;
+  void arrange() override;
   void show_more();
-  template <class T>
-  std::vector<T> medicine_slice(const std::vector<T>& rows);
   void turn_medicine_page(int delta);
 
-  // Directory, detail, saved products and links.
+  // The parts' operations, as the page offers them.
   void set_medicine_view(const std::string& view);
-  void find_ingredient();
   void choose_manufacturer(const std::string& key);
   void clear_manufacturer();
   void show_product(const ShowcaseProduct* row);
   void back_to_list();
-  void refresh_bookmark();
   void toggle_saved(const ShowcaseProduct* row);
   void render_stores();
-  void open_selected();
-  bool can_open_product(const ShowcaseProduct& row) const;
-  void open_product(const ShowcaseProduct& row);
-  void open_source();
-  void open_external(const std::string& url);
-  void open_store(const ShowcaseStore& store);
-  void launch(const std::string& url);
   void refresh_heading();
-  void show_release_preview();
-  void toggle_demo();
 
-  // Whether the layout is narrow: under 1000 wide or a font scale of 120 or more.
-  bool narrow() const;
-  int font_scale() const;
 
   desktop_modern::WindowServices& window;
   QPointer<ShowcaseSync> showcase_sync;
   // The built-in catalog; tests point it at their own file.
   std::filesystem::path catalog_path = product_showcase::catalog_file();
 
-  // State.
-  std::filesystem::path preferences_path;
-  std::unique_ptr<product_showcase::Preferences> preferences;
-  // The catalog on screen and the real one; either may be shared with the sync.
-  std::shared_ptr<const ShowcaseCatalog> data;
-  std::shared_ptr<const ShowcaseCatalog> actual;
-  bool demo = false;
+  // The state the page shares with its parts, by the names the page uses.
+  std::filesystem::path& preferences_path = state_.preferences_path;
+  std::unique_ptr<product_showcase::Preferences>& preferences = state_.preferences;
+  std::shared_ptr<const ShowcaseCatalog>& data = state_.data;
+  std::shared_ptr<const ShowcaseCatalog>& actual = state_.actual;
+  bool& demo = state_.demo;
+  std::string& role = state_.role;
+  std::string& section = state_.section;
+  std::string& manufacturer = state_.manufacturer;
+  std::optional<ShowcaseProduct>& selected = state_.selected;
+  int& limit = state_.limit;
+  int& columns = state_.columns;
+  bool& compact = state_.compact;
+  bool& filters_open = state_.filters_open;
+  bool& previewing_release = state_.previewing_release;
+  std::string& medicine_view = state_.medicine_view;
+  int& medicine_page = state_.medicine_page;
+
   QString error;
-  std::string role;
-  std::string section = "supplies";
-  std::string manufacturer;
-  // The product of the detail article: a copy, so a new catalog never leaves
-  // it dangling.
-  std::optional<ShowcaseProduct> selected;
-  int limit = PAGE_SIZE;
-  int columns = 1;
-  std::vector<QFrame*> tiles;
-  bool compact = false;
-  bool filters_open = false;
-  bool previewing_release = false;
-  ShowcaseComingSoonPage* release_preview = nullptr;
-  std::filesystem::path demo_path = product_showcase::demo_file();
-  std::string medicine_view = "makers";
-  int medicine_page = 0;
   int medicine_pages = 1;
-  desktop_showcase_images::PhotoQueue* photos;
+  std::vector<QFrame*> tiles;
+
+  // Parts.
+  ShowcaseLinks links{*this};
+  ProductDetail* detail;
+  DevelopmentPreviews* previews;
 
   // Widgets.
-  QStackedWidget* stack;
   QLabel* paper_masthead;
   QLabel* sync_note;
-  QWidget* dev_tools;
-  QBoxLayout* dev_row;
-  QLabel* demo_notice;
-  QPushButton* complete_example_button;
-  QPushButton* medicine_example_button;
-  QPushButton* release_preview_button;
   QBoxLayout* tabs;
   std::map<std::string, QPushButton*> tab_buttons;
   QButtonGroup* tab_group;
@@ -182,41 +172,20 @@ class ShowcasePage : public desktop_modern::Page,
   QPushButton* more_button;
   QFrame* stores_panel;
   QBoxLayout* stores_column;
-  QPushButton* example_button;
-  QScrollArea* list_scroll;
-  QPushButton* back_button;
-  QLabel* detail_badge;
-  QLabel* detail_title;
-  QWidget* detail_picture_holder;
-  QBoxLayout* detail_picture_layout;
-  QLabel* detail_maker;
-  QLabel* detail_supplier;
-  QLabel* detail_summary;
-  QLabel* detail_specs;
-  QLabel* detail_price;
-  QLabel* detail_sponsor;
-  QLabel* detail_date;
-  QBoxLayout* detail_actions;
-  QPushButton* external;
-  QPushButton* bookmark;
-  QPushButton* source_button;
-  QPushButton* ingredient_button;
-  QLabel* purchase_note;
-  QScrollArea* detail_scroll;
 
  private:
   void build_list(QBoxLayout* column);
-  void build_detail(QBoxLayout* column);
   QComboBox* medicine_filter_combo(const QString& title,
                                    const std::vector<std::pair<QString, QString>>& pairs);
-  QFrame* directory_card(const std::string& key, const std::vector<const ShowcaseProduct*>& rows);
   QFrame* product_card(const ShowcaseProduct& row, bool medicine_mode);
   std::vector<QString> filter_summary() const;
   const ShowcaseSnapshot* snapshot() const;
-  // Whether a row with the same id and url is listed for the role.
-  bool known_link(const ShowcaseProduct& row) const;
+  template <class T>
+  std::vector<T> medicine_slice(const std::vector<T>& rows);
 
-  bool expanded_ = false;
+  QStackedWidget* stack_;
+  QScrollArea* list_scroll_;
+  desktop_showcase_images::PhotoQueue* photos_;
 };
 
 }  // namespace velmora::desktop_showcase

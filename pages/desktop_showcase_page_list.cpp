@@ -8,8 +8,8 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "pages/desktop_showcase_page.h"
-#include "pages/desktop_showcase_page_parts.h"
-#include "pages/desktop_showcase_page_soon.h"
+#include "pages/desktop_showcase_directory.h"
+#include "pages/desktop_showcase_picture.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
 #include "showcase/showcase_medicines.h"
@@ -47,20 +47,12 @@ class Keep : public QObject {
   std::shared_ptr<const ShowcaseCatalog> data_;
 };
 
-using Group = std::pair<std::string, std::vector<const ShowcaseProduct*>>;
 
 }  // namespace
 
 const ShowcaseSnapshot* ShowcasePage::snapshot() const {
   if (!showcase_sync || !showcase_sync->snapshot()) return nullptr;
   return &*showcase_sync->snapshot();
-}
-
-int ShowcasePage::font_scale() const {
-  const Json& settings = window.controller().settings();
-  auto found = settings.find("font_scale");
-  if (found == settings.end() || !found->is_number_integer()) return 100;
-  return found->get<int>();
 }
 
 void ShowcasePage::on_enter() {
@@ -74,7 +66,7 @@ void ShowcasePage::on_enter() {
   if (changed) {
     selected.reset();
     manufacturer.clear();
-    stack->setCurrentIndex(0);
+    stack_->setCurrentIndex(0);
   }
   if (!data) {
     reload();
@@ -89,7 +81,7 @@ void ShowcasePage::on_enter() {
   if (!preferences->error().empty()) window.feedback(q(preferences->error()), true);
 }
 
-bool ShowcasePage::release_open() const {
+bool ShowcasePage::release_open() {
   if (const ShowcaseSnapshot* current = snapshot())
     return current->manifest.value("available", false) == true;
   return product_showcase::AVAILABLE;
@@ -100,14 +92,14 @@ void ShowcasePage::reload() {
   actual.reset();
   selected.reset();
   manufacturer.clear();
-  stack->setCurrentIndex(0);
+  stack_->setCurrentIndex(0);
   try {
     const ShowcaseSnapshot* current = snapshot();
     if (current && current->manifest.value("available", false) == true && current->data)
       actual = current->data;
     else
       actual = std::make_shared<const ShowcaseCatalog>(product_showcase::load(catalog_path));
-    data = demo ? std::make_shared<const ShowcaseCatalog>(product_showcase::load(demo_path, true))
+    data = demo ? std::make_shared<const ShowcaseCatalog>(product_showcase::load(state_.demo_path, true))
                 : actual;
   } catch (const OsError&) {
     data.reset();
@@ -129,7 +121,7 @@ void ShowcasePage::refresh_content() {
   const std::string kept_manufacturer = manufacturer;
   const int kept_limit = limit;
   const int kept_page = medicine_page;
-  const int position = list_scroll->verticalScrollBar()->value();
+  const int position = list_scroll_->verticalScrollBar()->value();
   bool previewing = previewing_release;
   reload();
   if (data && data->company(kept_manufacturer)) manufacturer = kept_manufacturer;
@@ -147,12 +139,10 @@ void ShowcasePage::refresh_content() {
     previewing = false;
     previewing_release = false;
   }
-  if (previewing && release_preview) stack->setCurrentWidget(release_preview);
-  release_preview_button->setVisible(app_paths::development() && !release_open());
-  if (!demo)
-    demo_notice->setText(release_open() ? "개발 미리보기 · 서버의 실제 상품 목록입니다."
-                                        : "개발 미리보기 · 배포용 쇼핑몰은 잠겨 있습니다.");
-  list_scroll->verticalScrollBar()->setValue(position);
+  if (previewing && previews->release_preview)
+    stack_->setCurrentWidget(previews->release_preview);
+  previews->refresh();
+  list_scroll_->verticalScrollBar()->setValue(position);
   sync_back();
 }
 
@@ -211,11 +201,11 @@ void ShowcasePage::reset_filters() {
   medicine_form->setCurrentIndex(0);
   medicine_class->setCurrentIndex(0);
   medicine_page = 0;
-  stack->setCurrentIndex(0);
+  stack_->setCurrentIndex(0);
   limit = PAGE_SIZE;
   render();
   refresh_heading();
-  list_scroll->verticalScrollBar()->setValue(0);
+  list_scroll_->verticalScrollBar()->setValue(0);
 }
 
 void ShowcasePage::toggle_filters() {
@@ -236,7 +226,7 @@ void ShowcasePage::toggle_medicine_saved() {
   filters_changed();
 }
 
-std::vector<const ShowcaseProduct*> ShowcasePage::matches() const {
+std::vector<const ShowcaseProduct*> ShowcasePage::matches() {
   if (!data || data->products.empty()) return {};
   const bool medicines = section == "medicines";
   product_showcase::Filters filters;
@@ -252,9 +242,9 @@ std::vector<const ShowcaseProduct*> ShowcasePage::matches() const {
 }
 
 void ShowcasePage::sync_back() {
-  expanded_ = previewing_release || selected.has_value() || !manufacturer.empty();
+  state_.expanded = previewing_release || selected.has_value() || !manufacturer.empty();
   if (window.current_page() == std::optional<std::string>("showcase"))
-    window.set_back_enabled(expanded_ || window.has_history());
+    window.set_back_enabled(state_.expanded || window.has_history());
 }
 
 std::vector<QString> ShowcasePage::filter_summary() const {
@@ -329,20 +319,15 @@ void ShowcasePage::render() {
 
   std::size_t total = 0;
   if (directory) {
-    std::vector<Group> groups;
-    std::unordered_map<std::string, std::size_t> place;
-    for (const ShowcaseProduct* row : rows) {
-      auto [found, added] = place.try_emplace(row->manufacturer, groups.size());
-      if (added) groups.emplace_back(row->manufacturer, std::vector<const ShowcaseProduct*>{});
-      groups[found->second].second.push_back(row);
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-      return a.second.front()->manufacturer_name < b.second.front()->manufacturer_name;
-    });
-    status->setText(QString("제조사 %1곳 · 상품 %2개").arg(groups.size()).arg(rows.size()));
+    const std::vector<MakerGroup> groups = directory_groups(rows);
+    status->setText(directory_status(groups, rows.size()));
     list_hint->setText("제조사를 누르면 그 회사의 제품이 나옵니다. · 가나다순");
-    for (const Group& group : medicine_slice(groups))
-      tiles.push_back(directory_card(group.first, group.second));
+    for (const MakerGroup& group : medicine_slice(groups)) {
+      QFrame* tile = directory_card(group, data.get(), demo,
+                                    [this](const std::string& key) { choose_manufacturer(key); });
+      new Keep(tile, data);
+      tiles.push_back(tile);
+    }
     total = groups.size();
   } else {
     if (!manufacturer.empty() && data && data->company(manufacturer))
@@ -368,36 +353,6 @@ void ShowcasePage::render() {
   arrange();
 }
 
-QFrame* ShowcasePage::directory_card(const std::string& key,
-                                     const std::vector<const ShowcaseProduct*>& rows) {
-  auto [frame, column] = desktop_modern::card("card", 20);
-  frame->setObjectName("showcaseCard");
-  new Keep(frame, data);
-  column->addWidget(readable("제조사", "eyebrow"));
-  column->addWidget(readable(q(rows.front()->manufacturer_name), "sectionTitle"));
-  if (const ShowcaseCompany* company = data->company(key); company && !company->description.empty())
-    column->addWidget(readable(q(company->description), "pressBody"));
-  std::set<std::string> groups;
-  for (const ShowcaseProduct* row : rows)
-    groups.insert(row->medicine.groups.begin(), row->medicine.groups.end());
-  if (!groups.empty()) {
-    QStringList names;
-    for (const std::string& group : groups) names << q(group);
-    column->addWidget(readable(names.join(" · "), "showcaseBody"));
-  }
-  QString names = q(rows[0]->name);
-  if (rows.size() > 1) names += " · " + q(rows[1]->name);
-  column->addWidget(readable(names, "muted"));
-  column->addStretch();
-  const bool sponsored = std::any_of(rows.begin(), rows.end(),
-                                     [](const ShowcaseProduct* row) { return row->sponsored; });
-  if (!demo && sponsored) column->addWidget(readable("광고 상품 포함", "adBadge"));
-  column->addWidget(desktop_modern::button(
-      QString("상품 %1개 보기").arg(rows.size()), [this, key] { choose_manufacturer(key); },
-      "quiet", "arrow"));
-  return frame;
-}
-
 QFrame* ShowcasePage::product_card(const ShowcaseProduct& row, bool medicine_mode) {
   auto [frame, column] = desktop_modern::card("card", 20);
   frame->setObjectName("showcaseCard");
@@ -420,10 +375,11 @@ QFrame* ShowcasePage::product_card(const ShowcaseProduct& row, bool medicine_mod
 
   column->addWidget(readable(q(row.name), "sectionTitle"));
   if (medicine_mode) column->addWidget(readable(q(showcase_medicines::brief(row)), "pressEyebrow"));
-  const bool openable = can_open_product(row);
+  const bool openable = links.can_open_product(row);
   std::function<void()> action;
-  if (openable) action = [this, kept] { open_product(*kept); };
-  column->addWidget(product_picture(row, false, std::move(action), photos));
+  if (openable) action = [this, kept] { links.open_product(*kept); };
+  column->addWidget(new ProductPicture(
+      row, PictureOptions{.detail = false, .action = std::move(action), .photos = photos_}));
   if (openable)
     column->addWidget(readable(demo ? "사진을 누르면 예시 판매처로 이동 ↗"
                                     : "사진을 누르면 판매처로 이동 ↗",
@@ -468,7 +424,7 @@ std::vector<T> ShowcasePage::medicine_slice(const std::vector<T>& rows) {
 void ShowcasePage::turn_medicine_page(int delta) {
   medicine_page = std::max(0, std::min(medicine_pages - 1, medicine_page + delta));
   render();
-  list_scroll->ensureWidgetVisible(status, 0, 24);
+  list_scroll_->ensureWidgetVisible(status, 0, 24);
 }
 
 void ShowcasePage::show_more() {

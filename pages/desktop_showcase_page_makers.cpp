@@ -2,7 +2,7 @@
 
 #include "foundation/errors.h"
 #include "pages/desktop_showcase_page.h"
-#include "pages/desktop_showcase_page_soon.h"
+#include "pages/desktop_showcase_soon.h"
 #include "pages/desktop_showcase_page_sync.h"
 #include "showcase/product_showcase_constants.h"
 

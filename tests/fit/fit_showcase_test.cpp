@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "pages/desktop_showcase_page.h"
-#include "pages/desktop_showcase_page_soon.h"
+#include "pages/desktop_showcase_soon.h"
 #include "tests/excel/ui/dialog_fixture.h"
 #include "tests/pages/showcase_fixture.h"
 #include "tests/qt/fit_check.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "foundation/app_paths.h"
-#include "pages/desktop_showcase_page_soon.h"
+#include "pages/desktop_showcase_soon.h"
 #include "pages/desktop_showcase_page_sync.h"
 #include "showcase/showcase_updates.h"
 #include "tests/pages/showcase_fixture.h"
@@ -41,8 +41,8 @@ TEST_F(ShowcasePageTest, FirstEntryLoadsTheSuppliesAndOnlyTheFirstTwentyFour) {
   EXPECT_EQ(page->medicine_category->count(), 17);
   EXPECT_EQ(page->medicine_form->count(), 13);
   EXPECT_EQ(page->medicine_class->count(), 3);
-  EXPECT_FALSE(page->dev_tools->isVisibleTo(page));
-  EXPECT_FALSE(page->example_button->isVisibleTo(page));
+  EXPECT_FALSE(page->previews->dev_tools->isVisibleTo(page));
+  EXPECT_FALSE(page->previews->example_button->isVisibleTo(page));
 
   page->on_enter();
   ASSERT_NE(page->data, nullptr);
@@ -250,11 +250,11 @@ TEST_F(ShowcasePageTest, BackWalksDetailThenMakerThenHistory) {
   EXPECT_TRUE(page->expanded());
   button_in(page->tiles[0], "상품 자세히 보기")->click();
   settle();
-  EXPECT_EQ(page->stack->currentIndex(), 1);
-  EXPECT_EQ(page->detail_title->text(), "타이레놀정 1-0");
+  EXPECT_EQ(page->stack().currentIndex(), 1);
+  EXPECT_EQ(page->detail->detail_title->text(), "타이레놀정 1-0");
 
   window.go_back();  // detail -> the maker's products
-  EXPECT_EQ(page->stack->currentIndex(), 0);
+  EXPECT_EQ(page->stack().currentIndex(), 0);
   EXPECT_EQ(page->manufacturer, "maker-1");
   EXPECT_TRUE(page->expanded());
   window.go_back();  // maker -> directory
@@ -284,7 +284,7 @@ TEST_F(ShowcasePageTest, DetailOfAnUnlistedRowDoesNothing) {
   ShowcaseProduct forged = *page->data->_ordered.front();
   forged.id = "not-listed";
   page->show_product(&forged);
-  EXPECT_EQ(page->stack->currentIndex(), 0);
+  EXPECT_EQ(page->stack().currentIndex(), 0);
   EXPECT_FALSE(page->selected);
   // A medicine is not in the supplies list.
   for (const ShowcaseProduct& row : page->data->products)
@@ -299,27 +299,27 @@ TEST_F(ShowcasePageTest, SellerLinksOpenOnlyListedRowsThroughTheCheck) {
   ScriptedPrompts prompts;
   page->on_enter();
   const ShowcaseProduct& listed = *page->matches().front();
-  EXPECT_TRUE(page->can_open_product(listed));
+  EXPECT_TRUE(page->links.can_open_product(listed));
   prompts.answer(true);
-  page->open_product(listed);
+  page->links.open_product(listed);
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(prompts.asked[0].title.toStdString(), listed.url);
 
   ShowcaseProduct forged = listed;
   forged.url = "https://shop.example-mall.co.kr/elsewhere";
-  page->open_product(forged);
+  page->links.open_product(forged);
   forged = listed;
   forged.id = "supply-999";
-  page->open_product(forged);
+  page->links.open_product(forged);
   forged = listed;
   forged.url = "https://evil.example.com/" + listed.id;
-  EXPECT_FALSE(page->can_open_product(forged));
-  page->open_product(forged);
-  page->open_external("https://www.example-mall.co.kr/unlisted");
+  EXPECT_FALSE(page->links.can_open_product(forged));
+  page->links.open_product(forged);
+  page->links.open_external("https://www.example-mall.co.kr/unlisted");
   EXPECT_EQ(prompts.asked.size(), 1u);
 
   prompts.answer(false);  // the browser does not start
-  page->open_external(listed.source_url);
+  page->links.open_external(listed.source_url);
   EXPECT_EQ(window.messages.back(), "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
 }
 
@@ -342,13 +342,13 @@ TEST_F(ShowcasePageTest, AFailedLoadShowsItsSentenceAndReloadTriesAgain) {
 TEST_F(ShowcasePageTest, ARoleChangeOnEntryClosesTheDetailAndRedraws) {
   page->on_enter();
   page->show_product(page->matches().front());
-  ASSERT_EQ(page->stack->currentIndex(), 1);
+  ASSERT_EQ(page->stack().currentIndex(), 1);
   Json settings = controller.settings();
   settings["role"] = "physician";
   controller.adopt_settings(settings);
   page->on_enter();
   EXPECT_EQ(page->role, "physician");
-  EXPECT_EQ(page->stack->currentIndex(), 0);
+  EXPECT_EQ(page->stack().currentIndex(), 0);
   EXPECT_FALSE(page->selected);
 }
 
@@ -373,7 +373,7 @@ TEST_F(ShowcasePageTest, LayoutThresholds) {
     size(each.width, 820);
     const auto where = ::testing::Message() << each.width << " px at " << each.scale << " %";
     EXPECT_EQ(page->filter_row->direction() == QBoxLayout::TopToBottom, each.stacked) << where;
-    EXPECT_EQ(page->detail_actions->direction() == QBoxLayout::TopToBottom, each.stacked)
+    EXPECT_EQ(page->detail->detail_actions->direction() == QBoxLayout::TopToBottom, each.stacked)
         << where;
     EXPECT_EQ(page->tabs->direction() == QBoxLayout::TopToBottom, each.tabs_stacked) << where;
     EXPECT_EQ(page->columns, each.columns) << where;

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "pages/desktop_showcase_page_soon.h"
+#include "pages/desktop_showcase_soon.h"
 #include "qt/desktop_modern_style.h"
 #include "tests/pages/showcase_fixture.h"
 #include "tests/qt/picture.h"

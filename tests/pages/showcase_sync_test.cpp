@@ -13,7 +13,7 @@
 
 #include "foundation/app_paths.h"
 #include "launcher/app/desktop_run.h"
-#include "pages/desktop_showcase_page_soon.h"
+#include "pages/desktop_showcase_soon.h"
 #include "pages/desktop_showcase_page_sync.h"
 #include "qt/edition_pages.h"
 #include "tests/pages/showcase_fixture.h"
@@ -106,13 +106,13 @@ TEST_F(ShowcaseSyncTest, AnOpenReleaseReplacesTheCatalogAndKeepsTheReader) {
   EXPECT_EQ(page->manufacturer, "maker-1");
   ASSERT_TRUE(page->selected);
   EXPECT_EQ(page->selected->id, "medicine-1-2");
-  EXPECT_EQ(page->stack->currentIndex(), 1);
+  EXPECT_EQ(page->stack().currentIndex(), 1);
 
   // The new release drops that maker: back to the directory, list view.
   sync.publish(snapshot_of(shop_catalog({10, 1, 4}), true));
   EXPECT_TRUE(page->manufacturer.empty());
   EXPECT_FALSE(page->selected);
-  EXPECT_EQ(page->stack->currentIndex(), 0);
+  EXPECT_EQ(page->stack().currentIndex(), 0);
   EXPECT_EQ(page->columns, 1);
 
   // A closed release falls back to the built-in catalog.
@@ -132,12 +132,12 @@ TEST_F(ShowcaseSyncTest, RefreshKeepsTheLimitAndTheScrollPosition) {
   page->show_more();
   ASSERT_EQ(page->tiles.size(), 72u);
   QApplication::processEvents();
-  page->list_scroll->verticalScrollBar()->setValue(900);
-  const int position = page->list_scroll->verticalScrollBar()->value();
+  page->list_scroll().verticalScrollBar()->setValue(900);
+  const int position = page->list_scroll().verticalScrollBar()->value();
   sync.publish(snapshot_of(shop_catalog({80, 1, 1}), true));
   EXPECT_EQ(page->limit, 72);
   EXPECT_EQ(page->tiles.size(), 72u);
-  EXPECT_EQ(page->list_scroll->verticalScrollBar()->value(), position);
+  EXPECT_EQ(page->list_scroll().verticalScrollBar()->value(), position);
 }
 
 TEST_F(ShowcaseSyncTest, ASyncOnTheJobPoolRefreshesThePage) {
