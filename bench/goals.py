@@ -159,6 +159,10 @@ GOALS = [
      speedup(r"^BM_CurlNewConnection", r"^BM_PooledTerms"), ">=", 5, "x"),
     ("knowledge: median pooled call", "bench_knowledge",
      counter(r"^BM_PooledTerms", "median_us"), "<=", 200, "us"),
+    ("showcase page: first page of 100,000 products", "bench_showcase_page",
+     slowest(r"^showcase_page/first_page", 1e-3), "<=", 50, "ms"),
+    ("showcase page: re-filter on a keystroke", "bench_showcase_page",
+     slowest(r"^showcase_page/keystroke", 1e-3), "<=", 50, "ms"),
     ("JSON: parse a 2 MB object of 200,000 members", r".*json.*",
      slowest(r"200000|200k|200_000|2\s*MB|2\s*MiB|2097152|members", 1e-3), "<=", 100, "ms"),
 ]
