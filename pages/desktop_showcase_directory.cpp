@@ -3,6 +3,8 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "pages/desktop_showcase_masthead.h"
 #include "qt/kit/desktop_modern_kit.h"
@@ -41,13 +43,14 @@ void clear_manufacturer(ShowcaseHost& host) {
 
 std::vector<MakerGroup> directory_groups(const std::vector<const ShowcaseProduct*>& rows) {
   std::vector<MakerGroup> groups;
+  // key -> its group: a large catalog has thousands of manufacturers.
+  std::unordered_map<std::string_view, std::size_t> place;
   for (const ShowcaseProduct* row : rows) {
-    auto found = std::find_if(groups.begin(), groups.end(),
-                              [&](const MakerGroup& group) { return group.key == row->manufacturer; });
-    if (found == groups.end())
+    auto [found, added] = place.try_emplace(row->manufacturer, groups.size());
+    if (added)
       groups.push_back({row->manufacturer, {row}});
     else
-      found->rows.push_back(row);
+      groups[found->second].rows.push_back(row);
   }
   // UTF-8 bytes compare in code-point order.
   std::stable_sort(groups.begin(), groups.end(), [](const MakerGroup& a, const MakerGroup& b) {

@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
@@ -158,13 +160,13 @@ void ShowcasePage::update_manufacturers() {
   filters.section = "supplies";
   filters.role = role;
   std::vector<std::pair<std::string, std::string>> entries;  // (id, name) in first-row order
+  std::unordered_map<std::string_view, std::size_t> place;     // id -> its entry
   for (const ShowcaseProduct* row : product_showcase::find(*data, filters)) {
-    auto found = std::find_if(entries.begin(), entries.end(),
-                              [&](const auto& entry) { return entry.first == row->manufacturer; });
-    if (found == entries.end())
+    auto [found, added] = place.try_emplace(row->manufacturer, entries.size());
+    if (added)
       entries.emplace_back(row->manufacturer, row->manufacturer_name);
     else
-      found->second = row->manufacturer_name;
+      entries[found->second].second = row->manufacturer_name;
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.second < b.second; });

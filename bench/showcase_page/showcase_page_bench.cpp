@@ -2,6 +2,7 @@
 // drawn from scratch (the query through the whole catalog and its first 24
 // cards); showcase_page/keystroke: one more typed character applied, as the
 // search delay does it (the catalog filtered again and the cards rebuilt).
+// showcase_page/directory: the manufacturer directory drawn again.
 // The catalog reaches the page as a synced release, so no file is read.
 #include <benchmark/benchmark.h>
 
@@ -179,6 +180,20 @@ void BM_Keystroke(benchmark::State& state) {
   state.counters["cards"] = static_cast<double>(s.page->tiles.size());
 }
 BENCHMARK(BM_Keystroke)->Name("showcase_page/keystroke")->Unit(benchmark::kMillisecond);
+
+// The medicines section's manufacturer directory: 50,000 rows grouped into
+// 1,000 manufacturers, 24 cards.
+void BM_Directory(benchmark::State& state) {
+  Shop& s = shop();
+  s.page->set_section("medicines");
+  for (auto _ : state) {
+    s.page->render();
+    Shop::settle();
+  }
+  state.counters["cards"] = static_cast<double>(s.page->tiles.size());
+  s.page->set_section("supplies");
+}
+BENCHMARK(BM_Directory)->Name("showcase_page/directory")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
