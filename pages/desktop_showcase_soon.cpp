@@ -36,6 +36,7 @@ ShowcaseComingSoonPage::ShowcaseComingSoonPage(dm::WindowServices& window,
     : dm::Page(&window.widget(), {}, {}), services_(window) {
   title->hide();
   subtitle->hide();
+  setProperty("showcase_state", "coming-soon");
   paper = new QFrame;
   paper->setObjectName("newsPaper");
   paper_column = dm::box(paper, 26, 15);
