@@ -36,7 +36,6 @@ ShowcaseComingSoonPage::ShowcaseComingSoonPage(dm::WindowServices& window,
     : dm::Page(&window.widget(), {}, {}), services_(window) {
   title->hide();
   subtitle->hide();
-  // How a host tells this page from the open showcase.
   setProperty("showcase_state", "coming-soon");
   paper = new QFrame;
   paper->setObjectName("newsPaper");

@@ -33,6 +33,7 @@ class ShowcaseComingSoonPage : public desktop_modern::Page, public desktop_moder
   void adapt(bool compact) override;
 
   bool expanded() const { return false; }
+  const bool coming_soon = true;
   int columns = 1;
   QFrame* paper;
   QBoxLayout* paper_column;

@@ -417,8 +417,12 @@ TEST(ShowcaseMasthead, TheOpenMastheadIsOneWidgetAndThePendingOneFourParts) {
 }
 
 TEST_F(ShowcasePartsTest, TheComingSoonPageLaysItselfOutByWidthAndFont) {
-  ds::ShowcaseComingSoonPage soon(window, [] {});
+  int homes = 0;
+  ds::ShowcaseComingSoonPage soon(window, [&] { ++homes; });
   EXPECT_TRUE(soon.title->isHidden());
+  EXPECT_EQ(soon.property("showcase_state").toString(), "coming-soon");
+  soon.home_button->click();
+  EXPECT_EQ(homes, 1);
   EXPECT_EQ(soon.section_grid->count(), 0);
   window.resize(1119, 800);
   soon.adapt(false);
