@@ -158,14 +158,15 @@ TEST_F(ShowcaseSyncTest, ASyncOnTheJobPoolRefreshesThePage) {
 
 TEST_F(ShowcaseSyncTest, ClosingThePageWhileASyncRunsPaintsNothingLate) {
   service.publish(plain_release(7));
-  Gate gate;
-  service.before_answer([&gate](const ServerRequest&) { gate.wait(); });
+  // Shared with the server's thread, which may still call the hook later.
+  auto gate = std::make_shared<Gate>();
+  service.before_answer([gate](const ServerRequest&) { gate->wait(); });
   page->on_enter();
   sync.start(options(), transport());
-  ASSERT_TRUE(gate.someone_waits());
+  ASSERT_TRUE(gate->someone_waits());
   delete page;
   page = nullptr;
-  gate.open();
+  gate->open();
   window.finish_jobs();
   ASSERT_TRUE(sync.snapshot());  // the sync finished; nobody was told
   EXPECT_FALSE(sync.changed);
@@ -176,8 +177,9 @@ TEST(ShowcaseSyncWindow, ClosingTheWindowWhileASyncRunsIsSafe) {
   TempDir folder;
   ShopService service;
   service.publish(plain_release(7));
-  Gate gate;
-  service.before_answer([&gate](const ServerRequest&) { gate.wait(); });
+  // Shared with the server's thread, which may still call the hook later.
+  auto gate = std::make_shared<Gate>();
+  service.before_answer([gate](const ServerRequest&) { gate->wait(); });
   FakeController controller(fresh_settings(), folder / "desktop-settings.json");
   auto window = std::make_unique<FakeWindow>(controller, folder / "pharmacy-workspace.json");
   write_file(folder / "catalog.json", shop_catalog().dump());
@@ -190,10 +192,10 @@ TEST(ShowcaseSyncWindow, ClosingTheWindowWhileASyncRunsIsSafe) {
       {.state = folder / "shop-content"},
       std::make_shared<showcase_updates::Transport>(std::string("https://") + ShopService::HOST,
                                                     service.routing()));
-  ASSERT_TRUE(gate.someone_waits());
+  ASSERT_TRUE(gate->someone_waits());
   window->shut_down();
   window.reset();  // the page, the sync and the pool go with it
-  gate.open();
+  gate->open();
   // The worker ends on its own; give it time before the service goes.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (service.hits("current.json") == 0 && std::chrono::steady_clock::now() < deadline)
