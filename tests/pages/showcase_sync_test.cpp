@@ -59,6 +59,42 @@ class Gate {
   bool open_ = false;
 };
 
+// A transport that says when the sync's work has let it go: the worker of a
+// closed window then touches nothing more of the test.
+class Released {
+ public:
+  void mark() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    changed_.notify_all();
+  }
+  bool wait(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return done_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+};
+
+class TellingSource : public showcase_updates::Source {
+ public:
+  TellingSource(std::shared_ptr<const showcase_updates::Source> inner,
+                std::shared_ptr<Released> released)
+      : inner_(std::move(inner)), released_(std::move(released)) {}
+  ~TellingSource() override { released_->mark(); }
+  std::optional<std::string> get(std::string_view path, std::size_t maximum,
+                                 std::string_view etag) const override {
+    return inner_->get(path, maximum, etag);
+  }
+
+ private:
+  std::shared_ptr<const showcase_updates::Source> inner_;
+  std::shared_ptr<Released> released_;
+};
+
 class ShowcaseSyncTest : public ShowcasePageTest {
  protected:
   ShowcaseSyncTest() : sync(ShowcaseSync::of(window)) {
@@ -188,19 +224,19 @@ TEST(ShowcaseSyncWindow, ClosingTheWindowWhileASyncRunsIsSafe) {
   window->layout()->addWidget(page);
   window->current = "showcase";
   page->on_enter();
+  auto released = std::make_shared<Released>();
   ShowcaseSync::of(*window).start(
       {.state = folder / "shop-content"},
-      std::make_shared<showcase_updates::Transport>(std::string("https://") + ShopService::HOST,
-                                                    service.routing()));
+      std::make_shared<TellingSource>(
+          std::make_shared<showcase_updates::Transport>(std::string("https://") + ShopService::HOST,
+                                                        service.routing()),
+          released));
   ASSERT_TRUE(gate->someone_waits());
   window->shut_down();
   window.reset();  // the page, the sync and the pool go with it
   gate->open();
-  // The worker ends on its own; give it time before the service goes.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (service.hits("current.json") == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The orphaned work ends on its own; the service must outlive it.
+  EXPECT_TRUE(released->wait());
   QApplication::processEvents();
 }
 
