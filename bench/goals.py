@@ -167,6 +167,11 @@ GOALS = [
      "<=", 2, "x"),
     ("showcase: find over 100,000 products (slowest query)", "bench_showcase",
      slowest(r"^find/", 1e-3), "<=", 20, "ms"),
+
+    ("showcase page: first page of 100,000 products", "bench_showcase_page",
+     slowest(r"^showcase_page/first_page", 1e-3), "<=", 50, "ms"),
+    ("showcase page: re-filter on a keystroke", "bench_showcase_page",
+     slowest(r"^showcase_page/keystroke", 1e-3), "<=", 50, "ms"),
     ("JSON: parse a 2 MB object of 200,000 members", r".*json.*",
      slowest(r"200000|200k|200_000|2\s*MB|2\s*MiB|2097152|members", 1e-3), "<=", 100, "ms"),
 ]

@@ -1,9 +1,15 @@
 // Loading the news list: one fetch thread per page at a time, its result
 // read from the queue by the UI timer and applied only when it is current.
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/platform/thread_name.h"
 #include "news/medical_news_constants.h"
@@ -27,6 +33,66 @@ QString text_of(const std::string& value) {
 std::string today_text() {
   return QDate::currentDate().toString("yyyy-MM-dd").toStdString();
 }
+
+// The fetch threads outlive their pages, but not the application: a fetch
+// still running when the event loop ends is waited for (its transfer is
+// bounded by the feed's time-out) before the libraries it uses are torn
+// down at exit.
+class FetchThreads {
+ public:
+  static FetchThreads& instance() {
+    static FetchThreads* threads = new FetchThreads;  // never destroyed: see join_all
+    return *threads;
+  }
+
+  void start(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    if (!connected_ && QCoreApplication::instance()) {
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                       [] { instance().join_all(); });
+      connected_ = true;
+    }
+    reap();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    running_.push_back({std::thread([work = std::move(work), done] {
+                          work();
+                          done->store(true);
+                        }),
+                        done});
+  }
+
+  void join_all() {
+    std::vector<Running> running;
+    {
+      std::lock_guard lock(mutex_);
+      running.swap(running_);
+    }
+    for (Running& each : running)
+      each.thread.join();
+  }
+
+ private:
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  // Joins the threads that have finished; mutex_ held.
+  void reap() {
+    for (auto it = running_.begin(); it != running_.end();) {
+      if (it->done->load()) {
+        it->thread.join();
+        it = running_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Running> running_;
+  bool connected_ = false;
+};
 
 // Runs on the fetch thread: touches nothing of the page but what it was given.
 void fetch_page(const NewsJob& job, const std::shared_ptr<NewsResults>& results,
@@ -111,9 +177,9 @@ void NewsPage::start_pending() {
   NewsJob job = std::move(*pending);
   pending.reset();
   busy = true;
-  // Detached: it never holds up the program's exit, and it keeps the queue
-  // alive on its own when the page is gone first.
-  std::thread(fetch_page, std::move(job), results, cache, fetch).detach();
+  // The thread keeps the queue alive on its own when the page is gone first.
+  FetchThreads::instance().start([job = std::move(job), results = results, cache = cache,
+                                  fetch = fetch] { fetch_page(job, results, cache, fetch); });
 }
 
 void NewsPage::poll_result() {

@@ -27,7 +27,7 @@ GTEST_REPEAT=3 GTEST_SHUFFLE=1 stage "tests (classic pages, repeated)" run_tests
 # The hook threads and the simulated desktop once more under ThreadSanitizer:
 # any report fails the run.
 tsan_tests=(engine_hooks_tests engine_tests engine_end_to_end_tests desktop_win32_test win32_tests
-  hotkey_tests showcase_photos_tests showcase_qt_tests page_news_test)
+  hotkey_tests showcase_photos_tests showcase_qt_tests page_news_test showcase_parts_test page_showcase_test)
 stage "build (thread sanitizer)" build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON \
   -DVELMORA_BENCH=OFF -- "${tsan_tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

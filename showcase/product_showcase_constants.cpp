@@ -80,6 +80,11 @@ fs::path medicine_demo_file() {
   return assets_folder() / "product-showcase-medicines-demo.json";
 }
 
+
+bool is_open() {
+  return AVAILABLE || app_paths::development();
+}
+
 std::optional<fs::path> product_image(std::string_view value,
                                       const std::optional<fs::path>& assets) {
   if (value.empty()) return std::nullopt;

@@ -22,6 +22,13 @@ const Categories& categories();
 // The labels of a section, or nullptr when it is no section.
 const std::vector<std::string>* section_categories(std::string_view section);
 
+// The showcase's title on its pages.
+inline constexpr std::string_view TITLE = "의사·약사 쇼핑몰";
+// The build switch that opens the showcase; off in this edition.
+inline constexpr bool AVAILABLE = false;
+// Open when the build switch is on or in development mode.
+bool is_open();
+
 // The program's assets folder.
 std::filesystem::path assets_folder();
 // The built-in catalog: assets/product-showcase.json.

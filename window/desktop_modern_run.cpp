@@ -13,7 +13,6 @@
 #include "foundation/release_info.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/utf8.h"
-#include "pages/desktop_news_page.h"
 #include "qt/desktop_qt_pump.h"
 #include "qt/kit/desktop_modern_app.h"
 #include "qt/kit/desktop_modern_guard.h"
@@ -58,9 +57,6 @@ void run(const std::vector<std::string>& arguments) {
   Controller controller(
       Controller::Options{false, std::nullopt, system_parts, desktop_updates::start_update_checks});
   desktop_qt_host::MessagePump pump;
-  edition_pages::install_page_makers({
-      .news = make_news_page,
-  });
   ModernWindow window(controller);
   window.resize(start_size(QGuiApplication::primaryScreen()->availableGeometry()));
   if (has(arguments, "--pharmacy") && product_edition::ROLE.empty()) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "foundation/errors.h"
+#include "launcher/app/desktop_run.h"
 #include "pages/desktop_news_page.h"
 #include "qt/edition_pages.h"
 #include "window/desktop_modern_run.h"
@@ -47,7 +48,7 @@ TEST(NewsInTheProgram, TheProgramsEntryInstallsTheNewsPageMaker) {
       window->request_quit();
     }
   });
-  run({});
+  app_entry::desktop_run({});
   EXPECT_TRUE(made);
 }
 
