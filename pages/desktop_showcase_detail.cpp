@@ -62,7 +62,8 @@ ProductDetail::ProductDetail(ShowcaseHost& host, ShowcaseLinks& links, QWidget* 
   detail_scroll = dm::scrolled(paper);
   outer->addWidget(detail_scroll);
 
-  back_button = dm::button("제품 목록으로", [this] { back_to_list(); }, "quiet", "back");
+  back_button = dm::button(
+      "제품 목록으로", [this] { back_to_list(); }, "quiet", "back");
   column->addWidget(back_button, 0, Qt::AlignLeft);
 
   auto [article, body] = dm::card("showcaseArticle", 26);
@@ -87,21 +88,24 @@ ProductDetail::ProductDetail(ShowcaseHost& host, ShowcaseLinks& links, QWidget* 
     body->addWidget(widget);
 
   detail_actions = dm::box(nullptr, 0, 10, true);
-  external = dm::button("판매처에서 보기", [this] { links_.open_selected(); }, "primary",
-                        "external");
-  bookmark = dm::button("관심 제품 저장", [this] {
-    if (host_.state().selected) toggle_saved(*host_.state().selected);
-  }, "quiet", "star");
+  external = dm::button(
+      "판매처에서 보기", [this] { links_.open_selected(); }, "primary", "external");
+  bookmark = dm::button(
+      "관심 제품 저장",
+      [this] {
+        if (host_.state().selected) toggle_saved(*host_.state().selected);
+      },
+      "quiet", "star");
   detail_actions->addWidget(external);
   detail_actions->addWidget(bookmark);
   detail_actions->addStretch(1);
   body->addLayout(detail_actions);
 
-  source_button = dm::button("제품 정보 출처", [this] { links_.open_source(); }, "quiet",
-                             "external");
+  source_button = dm::button(
+      "제품 정보 출처", [this] { links_.open_source(); }, "quiet", "external");
   body->addWidget(source_button, 0, Qt::AlignLeft);
-  ingredient_button = dm::button("이 성분으로 다른 제품 찾기", [this] { find_ingredient(); },
-                                 "quiet", "search");
+  ingredient_button = dm::button(
+      "이 성분으로 다른 제품 찾기", [this] { find_ingredient(); }, "quiet", "search");
   body->addWidget(ingredient_button, 0, Qt::AlignLeft);
   purchase_note = readable(purchase_note_for(false, false), "muted");
   body->addWidget(purchase_note);
@@ -121,8 +125,8 @@ void ProductDetail::show_product(const ShowcaseProduct& row) {
   state.selected = row;
   host_.stack().setCurrentIndex(1);
   host_.sync_back();
-  for (QWidget* title : {static_cast<QWidget*>(host_.page().title),
-                         static_cast<QWidget*>(host_.page().subtitle)})
+  for (QWidget* title :
+       {static_cast<QWidget*>(host_.page().title), static_cast<QWidget*>(host_.page().subtitle)})
     if (title) title->hide();
 
   const bool demo = state.demo;
@@ -180,7 +184,7 @@ void ProductDetail::refresh_bookmark() {
   const ShowcaseState& state = host_.state();
   if (!state.selected || !state.preferences) return;
   bookmark->setText(state.preferences->saved().contains(state.selected->id) ? "관심 제품 해제"
-                                                                             : "관심 제품 저장");
+                                                                            : "관심 제품 저장");
 }
 
 void ProductDetail::toggle_saved(const ShowcaseProduct& row) {

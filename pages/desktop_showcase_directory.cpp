@@ -79,7 +79,8 @@ QFrame* directory_card(const MakerGroup& group, const ShowcaseCatalog* catalog, 
     kinds.insert(row->medicine.groups.begin(), row->medicine.groups.end());
   if (!kinds.empty()) {
     QStringList joined;
-    for (const std::string& kind : kinds) joined << QString::fromStdString(kind);
+    for (const std::string& kind : kinds)
+      joined << QString::fromStdString(kind);
     column->addWidget(readable(joined.join(" · "), "showcaseBody"));
   }
   QStringList names;
@@ -90,11 +91,12 @@ QFrame* directory_card(const MakerGroup& group, const ShowcaseCatalog* catalog, 
   const bool sponsored = std::any_of(group.rows.begin(), group.rows.end(),
                                      [](const ShowcaseProduct* row) { return row->sponsored; });
   if (!demo && sponsored) column->addWidget(readable("광고 상품 포함", "adBadge"));
-  column->addWidget(dm::button(QString("상품 %1개 보기").arg(group.rows.size()),
-                               [choose, key = group.key] {
-                                 if (choose) choose(key);
-                               },
-                               "quiet", "arrow"));
+  column->addWidget(dm::button(
+      QString("상품 %1개 보기").arg(group.rows.size()),
+      [choose, key = group.key] {
+        if (choose) choose(key);
+      },
+      "quiet", "arrow"));
   return frame;
 }
 

@@ -26,9 +26,9 @@ void adapt(ShowcaseHost& host, bool compact, const ShowcaseRows& rows,
   state.compact = compact;
   refresh_heading(host);
   if (release_preview) release_preview->adapt(compact);
-  const LayoutRules rules = layout_rules(host.services().widget().width(),
-                                         font_scale(host.services()), compact, state.section,
-                                         state.filters_open);
+  const LayoutRules rules =
+      layout_rules(host.services().widget().width(), font_scale(host.services()), compact,
+                   state.section, state.filters_open);
   if (rows.filter_toggle) rows.filter_toggle->setVisible(rules.toggle_shown);
   if (rows.filter_fields) rows.filter_fields->setVisible(rules.filters_shown);
   const auto stacked = [](bool yes) {

@@ -17,8 +17,7 @@ namespace dm = desktop_modern;
 namespace {
 
 std::string checked(const std::string& url, const ShowcaseCatalog& catalog) {
-  const product_showcase::HostSet hosts(catalog.allowed_hosts.begin(),
-                                        catalog.allowed_hosts.end());
+  const product_showcase::HostSet hosts(catalog.allowed_hosts.begin(), catalog.allowed_hosts.end());
   return product_showcase::safe_url(Json(url), hosts);
 }
 
@@ -66,7 +65,8 @@ const ShowcaseCatalog* stores_catalog(const ShowcaseState& state) {
 
 bool can_open_product(const ShowcaseState& state, const ShowcaseProduct& row) {
   if (state.demo)
-    return app_paths::development() && same_file(state.demo_path, product_showcase::example_file()) &&
+    return app_paths::development() &&
+           same_file(state.demo_path, product_showcase::example_file()) &&
            row.id == EXAMPLE_PRODUCT;
   return state.data && !checked(row.url, *state.data).empty();
 }
@@ -155,8 +155,9 @@ void ShowcaseLinks::render_stores(QBoxLayout* column, QWidget* panel) {
   if (catalog) {
     for (const ShowcaseStore& store : catalog->stores) {
       if (store.audience != state.role && store.audience != "both") continue;
-      column->addWidget(dm::button(QString::fromStdString(store.name) + " ↗",
-                                   [this, store] { open_store(store); }, "quiet", "external"));
+      column->addWidget(dm::button(
+          QString::fromStdString(store.name) + " ↗", [this, store] { open_store(store); }, "quiet",
+          "external"));
       column->addWidget(readable(QString::fromStdString(store.description)));
       ++offered;
     }

@@ -47,9 +47,10 @@ ShowcasePage::ShowcasePage(desktop_modern::WindowServices& host, ShowcaseSync* s
     preferences_path = product_showcase::Preferences::default_path();
   preferences = std::make_unique<product_showcase::Preferences>(preferences_path);
   role = controller.settings().value("role", std::string());
-  photos_ = new desktop_showcase_images::PhotoQueue(
-      this, [&controller] { return controller.closed(); });
-  previews = new DevelopmentPreviews(*this, [this] { back_to_list(); }, this);
+  photos_ =
+      new desktop_showcase_images::PhotoQueue(this, [&controller] { return controller.closed(); });
+  previews = new DevelopmentPreviews(
+      *this, [this] { back_to_list(); }, this);
 
   stack_ = new QStackedWidget;
   layout->addWidget(stack_, 1);
@@ -165,8 +166,10 @@ void ShowcasePage::build_list(QBoxLayout* column) {
   medicine_filters = new QWidget;
   medicine_filter_row = box(medicine_filters, 0, 10, true);
   std::vector<std::pair<QString, QString>> groups, forms, classes;
-  for (std::string_view each : showcase_medicines::GROUPS) groups.emplace_back(q(each), q(each));
-  for (std::string_view each : showcase_medicines::FORMS) forms.emplace_back(q(each), q(each));
+  for (std::string_view each : showcase_medicines::GROUPS)
+    groups.emplace_back(q(each), q(each));
+  for (std::string_view each : showcase_medicines::FORMS)
+    forms.emplace_back(q(each), q(each));
   for (const auto& [code, text] : showcase_medicines::CLASSIFICATIONS)
     classes.emplace_back(q(code), q(text));
   medicine_category = medicine_filter_combo("모든 약품 종류", groups);
@@ -254,7 +257,8 @@ QComboBox* ShowcasePage::medicine_filter_combo(
   combo->setAccessibleName(title);
   combo->addItem(title, QString());
   shrinkable(combo);
-  for (const auto& [value, text] : pairs) combo->addItem(text, value);
+  for (const auto& [value, text] : pairs)
+    combo->addItem(text, value);
   connect(combo, &QComboBox::activated, this, [this] { filters_changed(); });
   medicine_filter_row->addWidget(combo, 1);
   return combo;

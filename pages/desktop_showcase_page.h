@@ -96,7 +96,6 @@ class ShowcasePage : public desktop_modern::Page,
   void render_stores();
   void refresh_heading();
 
-
   desktop_modern::WindowServices& window;
   QPointer<ShowcaseSync> showcase_sync;
   // The built-in catalog; tests point it at their own file.

@@ -9,8 +9,8 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
-#include "pages/desktop_showcase_page.h"
 #include "pages/desktop_showcase_directory.h"
+#include "pages/desktop_showcase_page.h"
 #include "pages/desktop_showcase_picture.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
@@ -48,7 +48,6 @@ class Keep : public QObject {
  private:
   std::shared_ptr<const ShowcaseCatalog> data_;
 };
-
 
 }  // namespace
 
@@ -101,7 +100,8 @@ void ShowcasePage::reload() {
       actual = current->data;
     else
       actual = std::make_shared<const ShowcaseCatalog>(product_showcase::load(catalog_path));
-    data = demo ? std::make_shared<const ShowcaseCatalog>(product_showcase::load(state_.demo_path, true))
+    data = demo ? std::make_shared<const ShowcaseCatalog>(
+                      product_showcase::load(state_.demo_path, true))
                 : actual;
   } catch (const OsError&) {
     data.reset();
@@ -141,8 +141,7 @@ void ShowcasePage::refresh_content() {
     previewing = false;
     previewing_release = false;
   }
-  if (previewing && previews->release_preview)
-    stack_->setCurrentWidget(previews->release_preview);
+  if (previewing && previews->release_preview) stack_->setCurrentWidget(previews->release_preview);
   previews->refresh();
   list_scroll_->verticalScrollBar()->setValue(position);
   sync_back();
@@ -160,7 +159,7 @@ void ShowcasePage::update_manufacturers() {
   filters.section = "supplies";
   filters.role = role;
   std::vector<std::pair<std::string, std::string>> entries;  // (id, name) in first-row order
-  std::unordered_map<std::string_view, std::size_t> place;     // id -> its entry
+  std::unordered_map<std::string_view, std::size_t> place;   // id -> its entry
   for (const ShowcaseProduct* row : product_showcase::find(*data, filters)) {
     auto [found, added] = place.try_emplace(row->manufacturer, entries.size());
     if (added)
@@ -170,7 +169,8 @@ void ShowcasePage::update_manufacturers() {
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.second < b.second; });
-  for (const auto& [id, name] : entries) maker_choice->addItem(q(name), q(id));
+  for (const auto& [id, name] : entries)
+    maker_choice->addItem(q(name), q(id));
   const int index = maker_choice->findData(remembered);
   maker_choice->setCurrentIndex(index > 0 ? index : 0);
 }
@@ -273,7 +273,8 @@ void ShowcasePage::render() {
   const bool medicine_mode = section == "medicines";
   const bool directory = medicine_mode && medicine_view == "makers" && manufacturer.empty();
 
-  for (const auto& [key, chip] : view_buttons) chip->setChecked(key == medicine_view);
+  for (const auto& [key, chip] : view_buttons)
+    chip->setChecked(key == medicine_view);
   medicine_saved->setChecked(saved_button->isChecked());
 
   const std::vector<QString> summary = filter_summary();
@@ -333,9 +334,8 @@ void ShowcasePage::render() {
     total = groups.size();
   } else {
     if (!manufacturer.empty() && data && data->company(manufacturer))
-      status->setText(QString("%1 · 상품 %2개")
-                          .arg(q(data->company(manufacturer)->name))
-                          .arg(rows.size()));
+      status->setText(
+          QString("%1 · 상품 %2개").arg(q(data->company(manufacturer)->name)).arg(rows.size()));
     else
       status->setText(QString("상품 %1개").arg(rows.size()));
     list_hint->setText(demo ? "제조사·상품명 가나다순"
@@ -345,7 +345,8 @@ void ShowcasePage::render() {
       shown = medicine_slice(rows);
     else
       shown.assign(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), limit));
-    for (const ShowcaseProduct* row : shown) tiles.push_back(product_card(*row, medicine_mode));
+    for (const ShowcaseProduct* row : shown)
+      tiles.push_back(product_card(*row, medicine_mode));
     total = rows.size();
   }
   if (!medicine_mode && total > static_cast<std::size_t>(limit)) {
@@ -364,7 +365,9 @@ QFrame* ShowcasePage::product_card(const ShowcaseProduct& row, bool medicine_mod
 
   auto* header = desktop_modern::box(nullptr, 0, 8, true);
   const bool advert = row.sponsored && !demo;
-  QLabel* badge = readable(demo ? "미리보기" : row.sponsored ? "광고" : "상품 정보",
+  QLabel* badge = readable(demo            ? "미리보기"
+                           : row.sponsored ? "광고"
+                                           : "상품 정보",
                            advert ? "adBadge" : "eyebrow");
   header->addWidget(badge, 1);
   QPushButton* save = desktop_modern::button(
@@ -383,21 +386,19 @@ QFrame* ShowcasePage::product_card(const ShowcaseProduct& row, bool medicine_mod
   column->addWidget(new ProductPicture(
       row, PictureOptions{.detail = false, .action = std::move(action), .photos = photos_}));
   if (openable)
-    column->addWidget(readable(demo ? "사진을 누르면 예시 판매처로 이동 ↗"
-                                    : "사진을 누르면 판매처로 이동 ↗",
-                               "pressEyebrow"));
+    column->addWidget(
+        readable(demo ? "사진을 누르면 예시 판매처로 이동 ↗" : "사진을 누르면 판매처로 이동 ↗",
+                 "pressEyebrow"));
   column->addWidget(readable("제조사  " + q(row.manufacturer_name), "muted"));
   if (medicine_mode && !row.medicine.ingredient.empty()) {
     QString ingredient = q(row.medicine.ingredient);
     const std::u32string points = ingredient.toStdU32String();
-    if (points.size() > 100)
-      ingredient = QString::fromStdU32String(points.substr(0, 100)) + "…";
+    if (points.size() > 100) ingredient = QString::fromStdU32String(points.substr(0, 100)) + "…";
     column->addWidget(readable("성분  " + ingredient, "showcaseBody"));
   }
   if (medicine_mode && !row.medicine.strength.empty())
     column->addWidget(readable("함량  " + q(row.medicine.strength), "showcaseBody"));
-  column->addWidget(
-      readable(q(row.specification) + "\n포장  " + q(row.pack), "showcaseBody"));
+  column->addWidget(readable(q(row.specification) + "\n포장  " + q(row.pack), "showcaseBody"));
   column->addWidget(readable("판매처  " + q(row.supplier_name), "muted"));
   column->addWidget(
       readable(row.price_text.empty() ? "가격은 판매처에서 확인" : q(row.price_text), "shopPrice"));
@@ -435,7 +436,8 @@ void ShowcasePage::show_more() {
 }
 
 void ShowcasePage::arrange() {
-  for (QFrame* tile : tiles) grid->removeWidget(tile);
+  for (QFrame* tile : tiles)
+    grid->removeWidget(tile);
   for (std::size_t i = 0; i < tiles.size(); ++i) {
     grid->addWidget(tiles[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
     tiles[i]->show();

@@ -2,8 +2,8 @@
 
 #include "foundation/errors.h"
 #include "pages/desktop_showcase_page.h"
-#include "pages/desktop_showcase_soon.h"
 #include "pages/desktop_showcase_page_sync.h"
+#include "pages/desktop_showcase_soon.h"
 #include "showcase/product_showcase_constants.h"
 
 namespace velmora::desktop_showcase {

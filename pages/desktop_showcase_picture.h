@@ -19,8 +19,8 @@
 namespace velmora::desktop_showcase {
 
 struct PictureOptions {
-  bool detail = false;             // the detail article's size
-  std::function<void()> action;    // opens the seller page; none: not clickable
+  bool detail = false;           // the detail article's size
+  std::function<void()> action;  // opens the seller page; none: not clickable
   desktop_showcase_images::PhotoQueue* photos = nullptr;
 };
 

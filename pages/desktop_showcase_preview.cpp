@@ -6,7 +6,6 @@
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
 
-
 namespace velmora::desktop_showcase {
 namespace dm = desktop_modern;
 
@@ -20,23 +19,24 @@ DevelopmentPreviews::DevelopmentPreviews(ShowcaseHost& host, std::function<void(
   const bool development = app_paths::development();
   dev_tools = new QWidget;
   dev_row = dm::box(dev_tools, 0, 8, true);
-  demo_notice = readable(product_showcase::AVAILABLE
-                             ? "개발 미리보기 · 실제 상품 목록도 확인할 수 있습니다."
-                             : "개발 미리보기 · 배포용 쇼핑몰은 잠겨 있습니다.",
-                         "pressEyebrow");
+  demo_notice =
+      readable(product_showcase::AVAILABLE ? "개발 미리보기 · 실제 상품 목록도 확인할 수 있습니다."
+                                           : "개발 미리보기 · 배포용 쇼핑몰은 잠겨 있습니다.",
+               "pressEyebrow");
   dev_row->addWidget(demo_notice, 1);
-  complete_example_button =
-      dm::button("사진·구매 연결 예시", [this] { show_complete_example(); }, "quiet", "shop");
-  medicine_example_button =
-      dm::button("약품 분류 예시", [this] { show_medicine_example(); }, "quiet", "pill");
-  release_preview_button =
-      dm::button("배포 화면 보기", [this] { show_release_preview(); }, "quiet", "lock");
+  complete_example_button = dm::button(
+      "사진·구매 연결 예시", [this] { show_complete_example(); }, "quiet", "shop");
+  medicine_example_button = dm::button(
+      "약품 분류 예시", [this] { show_medicine_example(); }, "quiet", "pill");
+  release_preview_button = dm::button(
+      "배포 화면 보기", [this] { show_release_preview(); }, "quiet", "lock");
   dev_row->addWidget(complete_example_button);
   dev_row->addWidget(medicine_example_button);
   dev_row->addWidget(release_preview_button);
   release_preview_button->setVisible(!product_showcase::AVAILABLE);
   dev_tools->setVisible(development);
-  example_button = dm::button("예시 상품 보기", [this] { toggle_demo(); }, "quiet");
+  example_button = dm::button(
+      "예시 상품 보기", [this] { toggle_demo(); }, "quiet");
   example_button->setVisible(development);
 }
 

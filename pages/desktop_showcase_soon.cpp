@@ -25,8 +25,7 @@ constexpr Tile TILES[] = {
 
 int font_scale(dm::WindowServices& window) {
   const Json& settings = window.controller().settings();
-  if (auto found = settings.find("font_scale");
-      found != settings.end() && found->is_number())
+  if (auto found = settings.find("font_scale"); found != settings.end() && found->is_number())
     return found->get<int>();
   return 100;
 }
@@ -119,7 +118,8 @@ void ShowcaseComingSoonPage::on_enter() {
 }
 
 void ShowcaseComingSoonPage::adapt(bool) {
-  const bool narrow = services_.widget().width() < SOON_NARROW_BELOW || font_scale(services_) >= 120;
+  const bool narrow =
+      services_.widget().width() < SOON_NARROW_BELOW || font_scale(services_) >= 120;
   const int margin = narrow ? 18 : 26;
   paper_column->setContentsMargins(margin, margin, margin, margin);
   const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
@@ -128,10 +128,12 @@ void ShowcaseComingSoonPage::adapt(bool) {
   const int count = narrow ? 1 : 3;
   if (count == columns && section_grid->count() > 0) return;
   columns = count;
-  for (QFrame* tile : tiles) section_grid->removeWidget(tile);
+  for (QFrame* tile : tiles)
+    section_grid->removeWidget(tile);
   for (std::size_t i = 0; i < tiles.size(); ++i)
     section_grid->addWidget(tiles[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
-  for (int c = 0; c < 3; ++c) section_grid->setColumnStretch(c, c < columns ? 1 : 0);
+  for (int c = 0; c < 3; ++c)
+    section_grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 }  // namespace velmora::desktop_showcase

@@ -80,7 +80,6 @@ fs::path medicine_demo_file() {
   return assets_folder() / "product-showcase-medicines-demo.json";
 }
 
-
 bool is_open() {
   return AVAILABLE || app_paths::development();
 }

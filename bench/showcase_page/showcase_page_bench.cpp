@@ -39,6 +39,8 @@ class Controller : public dm::AppController {
   void end_shortcut_capture() override {}
   void disable_autocomplete() override {}
   dm::WindowServices* window() override { return nullptr; }
+  bool autocomplete_enabled() const override { return false; }
+  bool invoke(std::optional<std::string>, bool, bool) override { return false; }
 
   Json settings_ = {{"role", "pharmacist"}, {"font_scale", 100}};
   std::filesystem::path path_ = "/nonexistent/velmora-bench/desktop-settings.json";
@@ -70,12 +72,15 @@ class Window : public QWidget, public dm::WindowServices {
   void set_back_enabled(bool) override {}
   void show_mode_notice() override {}
   void shut_down() override {}
+  void navigate(const std::string&, bool) override {}
+  void change_role(const std::string&) override {}
+  QWidget* hosted_page(const std::string&) override { return nullptr; }
 
   Controller controller_;
 };
 
 const char* const NAMES[] = {"니트릴 장갑", "멸균 거즈", "알코올 솜", "약포지", "주사기",
-                             "체온계",     "마스크",    "붕대",      "반창고", "소독용 에탄올"};
+                             "체온계",      "마스크",    "붕대",      "반창고", "소독용 에탄올"};
 
 // 100,000 products of 1,000 companies, half supplies and half medicines.
 std::shared_ptr<const ShowcaseCatalog> largest_catalog() {

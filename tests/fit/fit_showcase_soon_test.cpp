@@ -17,7 +17,8 @@ constexpr int SCALES[] = {100, 115, 130};
 class ComingSoonFitTest : public DialogTest {
  protected:
   ComingSoonFitTest() {
-    page = new desktop_showcase::ShowcaseComingSoonPage(*window, [this] { window->navigate("home"); });
+    page =
+        new desktop_showcase::ShowcaseComingSoonPage(*window, [this] { window->navigate("home"); });
     window->stack->addWidget(page);
     window->stack->setCurrentWidget(page);
   }

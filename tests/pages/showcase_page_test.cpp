@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "foundation/app_paths.h"
-#include "pages/desktop_showcase_soon.h"
 #include "pages/desktop_showcase_page_sync.h"
+#include "pages/desktop_showcase_soon.h"
 #include "showcase/showcase_updates.h"
 #include "tests/pages/showcase_fixture.h"
 
@@ -209,7 +209,8 @@ TEST_F(ShowcasePageTest, SaveAndUnsaveKeepTheFileBesideTheSettings) {
 
 TEST_F(ShowcasePageTest, TheSavedListLimitRefusesAndKeepsTheFile) {
   Json ids = Json::array();
-  for (int n = 0; n < 500; ++n) ids.push_back("other-" + std::to_string(n));
+  for (int n = 0; n < 500; ++n)
+    ids.push_back("other-" + std::to_string(n));
   write_file(folder / "product-showcase.json", Json{{"schema", 1}, {"saved", ids}}.dump());
   make_page(shop_catalog());
   page->on_enter();
@@ -227,7 +228,8 @@ TEST_F(ShowcasePageTest, AnUnreadableSavedListIsReportedOnEveryEntryAndNeverWrit
   write_file(folder / "product-showcase.json", "{not json");
   make_page(shop_catalog());
   page->on_enter();
-  EXPECT_EQ(window.messages.back(), "저장한 제품 목록을 읽지 못했습니다. 기존 파일을 보존했습니다.");
+  EXPECT_EQ(window.messages.back(),
+            "저장한 제품 목록을 읽지 못했습니다. 기존 파일을 보존했습니다.");
   button_in(page->tiles[0], "저장")->click();
   settle();
   EXPECT_EQ(read_file(folder / "product-showcase.json"), "{not json");
@@ -320,7 +322,8 @@ TEST_F(ShowcasePageTest, SellerLinksOpenOnlyListedRowsThroughTheCheck) {
 
   prompts.answer(false);  // the browser does not start
   page->links.open_external(listed.source_url);
-  EXPECT_EQ(window.messages.back(), "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
+  EXPECT_EQ(window.messages.back(),
+            "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
 }
 
 TEST_F(ShowcasePageTest, AFailedLoadShowsItsSentenceAndReloadTriesAgain) {
@@ -363,9 +366,9 @@ TEST_F(ShowcasePageTest, LayoutThresholds) {
     int columns;
   };
   const Case cases[] = {
-      {999, 100, true, false, 1},   {1000, 100, false, false, 1}, {1000, 119, false, false, 1},
-      {1000, 120, true, false, 1},  {1249, 100, false, false, 1}, {1250, 100, false, false, 2},
-      {1300, 120, true, false, 1},  {759, 120, true, true, 1},    {760, 120, true, false, 1},
+      {999, 100, true, false, 1},  {1000, 100, false, false, 1}, {1000, 119, false, false, 1},
+      {1000, 120, true, false, 1}, {1249, 100, false, false, 1}, {1250, 100, false, false, 2},
+      {1300, 120, true, false, 1}, {759, 120, true, true, 1},    {760, 120, true, false, 1},
       {759, 119, true, false, 1},
   };
   for (const Case& each : cases) {
@@ -432,7 +435,8 @@ TEST(ShowcaseComingSoon, NarrowBelow1120OrAtLargeFonts) {
     EXPECT_EQ(soon.section_grid->count(), 3) << where;
     EXPECT_EQ(soon.section_grid->columnStretch(1), each.narrow ? 0 : 1) << where;
   }
-  for (QPushButton* locked : soon.locked_buttons) EXPECT_FALSE(locked->isEnabled());
+  for (QPushButton* locked : soon.locked_buttons)
+    EXPECT_FALSE(locked->isEnabled());
   EXPECT_EQ(soon.locked_buttons[2]->accessibleName(), "관심 상품 · 준비 중, 이용 불가");
   soon.home_button->click();
   EXPECT_EQ(home, 1);

@@ -58,8 +58,8 @@ Json medicine(const std::string& id, const std::string& name, const std::string&
 }  // namespace
 
 Json showcase_catalog() {
-  Json glove = product("glove-100", "니트릴 장갑 파우더프리 100매", "hanbit", "supplies",
-                       "장갑·보호용품");
+  Json glove =
+      product("glove-100", "니트릴 장갑 파우더프리 100매", "hanbit", "supplies", "장갑·보호용품");
   glove["sponsored"] = true;
   glove["sponsor"] = "한빛메디칼";
   glove["price_text"] = "12,900원부터";
@@ -70,8 +70,8 @@ Json showcase_catalog() {
   nadol_kid["medicine"]["item_code"] = "200012346";
   Json cough = medicine("cough-10", "가래엔 코프정", "garam", "감기·기침", "구아이페네신");
   cough["medicine"]["item_code"] = "200012347";
-  Json stomach = medicine("stomach-5", "위편안 현탁액", "daon", "소화·위장",
-                          "알긴산나트륨·탄산수소나트륨");
+  Json stomach =
+      medicine("stomach-5", "위편안 현탁액", "daon", "소화·위장", "알긴산나트륨·탄산수소나트륨");
   stomach["medicine"]["item_code"] = "200012348";
   stomach["sponsored"] = true;
   stomach["sponsor"] = "다온상사";
@@ -113,9 +113,8 @@ PartsPage::PartsPage(FakeWindow& window, std::filesystem::path preferences_path)
       window_(window) {
   state_.preferences_path = std::move(preferences_path);
   state_.preferences = std::make_unique<product_showcase::Preferences>(state_.preferences_path);
-  queue = new desktop_showcase_images::PhotoQueue(this, [&window] {
-    return window.controller().closed();
-  });
+  queue = new desktop_showcase_images::PhotoQueue(
+      this, [&window] { return window.controller().closed(); });
   links = std::make_unique<ds::ShowcaseLinks>(*this);
   stack_ = new QStackedWidget;
   layout->addWidget(stack_, 1);
@@ -124,7 +123,8 @@ PartsPage::PartsPage(FakeWindow& window, std::filesystem::path preferences_path)
   paper->setObjectName("newsPaper");
   QBoxLayout* column = dm::box(paper, 24, 16);
   ds::masthead(column);
-  previews = new ds::DevelopmentPreviews(*this, [this] { detail->back_to_list(); }, this);
+  previews = new ds::DevelopmentPreviews(
+      *this, [this] { detail->back_to_list(); }, this);
   column->addWidget(previews->dev_tools);
   status = ds::readable({}, "sectionTitle");
   column->addWidget(status);
@@ -170,7 +170,8 @@ const ShowcaseProduct& PartsPage::row(const std::string& id) {
 std::vector<ds::ProductPicture*> PartsPage::pictures() {
   std::vector<ds::ProductPicture*> found;
   for (QWidget* tile : tiles)
-    for (auto* picture : tile->findChildren<ds::ProductPicture*>()) found.push_back(picture);
+    for (auto* picture : tile->findChildren<ds::ProductPicture*>())
+      found.push_back(picture);
   return found;
 }
 
@@ -189,10 +190,9 @@ void PartsPage::render() {
     const auto groups = ds::directory_groups(rows);
     status->setText(ds::directory_status(groups, rows.size()));
     for (const auto& group : groups)
-      tiles.push_back(ds::directory_card(group, state_.data.get(), state_.demo,
-                                         [this](const std::string& key) {
-                                           ds::choose_manufacturer(*this, key);
-                                         }));
+      tiles.push_back(ds::directory_card(
+          group, state_.data.get(), state_.demo,
+          [this](const std::string& key) { ds::choose_manufacturer(*this, key); }));
   } else {
     status->setText(QString("상품 %1개").arg(rows.size()));
     for (const ShowcaseProduct* row : rows) {
@@ -242,8 +242,8 @@ void PartsPage::reload() {
   state_.actual = real_;
   try {
     if (state_.demo)
-      state_.data = std::make_shared<const ShowcaseCatalog>(
-          product_showcase::load(state_.demo_path, true));
+      state_.data =
+          std::make_shared<const ShowcaseCatalog>(product_showcase::load(state_.demo_path, true));
     else
       state_.data = real_;
   } catch (const std::exception&) {

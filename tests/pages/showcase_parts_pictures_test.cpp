@@ -44,7 +44,8 @@ TEST_F(ShowcasePicturesTest, TheDirectoryAndTheArticles) {
   QImage photo(900, 600, QImage::Format_RGB32);
   photo.fill(QColor("#dfe7e1"));
   for (int y = 150; y < 450; ++y)
-    for (int x = 250; x < 650; ++x) photo.setPixel(x, y, qRgb(74, 122, 92));
+    for (int x = 250; x < 650; ++x)
+      photo.setPixel(x, y, qRgb(74, 122, 92));
   photo.save(QString::fromStdString((assets / "product-images/glove.png").string()));
   Json catalog = showcase_catalog();
   catalog["products"][0]["image"] = "product-images/glove.png";

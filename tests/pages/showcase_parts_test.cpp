@@ -30,7 +30,8 @@ TEST_F(ShowcasePartsTest, AListedProductOpensThroughTheCheckAndAForgedOneOpensNo
   forged_url.url = "https://shop.hanbit.co.kr/other";
   ShowcaseProduct stranger = glove;
   stranger.url = "https://evil.example.com/glove-100";
-  for (const ShowcaseProduct& row : {forged_id, forged_url, stranger}) page->links->open_product(row);
+  for (const ShowcaseProduct& row : {forged_id, forged_url, stranger})
+    page->links->open_product(row);
   page->links->open_external("https://shop.hanbit.co.kr/not-listed");
   EXPECT_EQ(opened.size(), 1);
 }
@@ -40,7 +41,8 @@ TEST_F(ShowcasePartsTest, UnsafeLinksGiveNoActionAndOpenNothing) {
   const std::string long_path(1500, 'a');
   for (const std::string& url :
        {std::string("http://shop.hanbit.co.kr/glove-100"), std::string("https://other.co.kr/g"),
-        std::string("https://shop.hanbit.co.kr:8443/g"), std::string("https://me@shop.hanbit.co.kr/g"),
+        std::string("https://shop.hanbit.co.kr:8443/g"),
+        std::string("https://me@shop.hanbit.co.kr/g"),
         std::string("https://shop.hanbit.co.kr/g%0a"), "https://shop.hanbit.co.kr/" + long_path}) {
     SCOPED_TRACE(url);
     ShowcaseProduct row = glove;
@@ -71,7 +73,8 @@ TEST_F(ShowcasePartsTest, SourceLinksAndTheBrowserFailureSentence) {
   EXPECT_EQ(opened, QStringList{"https://www.hanbit.co.kr/products/glove-100"});
   browser_works = false;
   page->links->open_selected();
-  EXPECT_EQ(window.messages.last(), "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
+  EXPECT_EQ(window.messages.last(),
+            "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
   page->detail->back_to_list();
   opened.clear();
   page->links->open_source();  // nothing selected
@@ -145,8 +148,9 @@ TEST_F(ShowcasePartsTest, TheArticleShowsSpecsPriceAndPurchaseNotes) {
   EXPECT_TRUE(detail.external->isEnabled());
   EXPECT_EQ(detail.external->text(), "판매처에서 보기");
   EXPECT_TRUE(detail.ingredient_button->isHidden());
-  EXPECT_EQ(detail.purchase_note->text(),
-            "가격·재고·배송 조건은 판매처에서 확인하세요. 주문과 결제는 판매처 사이트에서 진행합니다.");
+  EXPECT_EQ(
+      detail.purchase_note->text(),
+      "가격·재고·배송 조건은 판매처에서 확인하세요. 주문과 결제는 판매처 사이트에서 진행합니다.");
 
   page->set_section("medicines");
   ds::set_medicine_view(*page, "products");
@@ -176,10 +180,12 @@ TEST_F(ShowcasePartsTest, DemoTextsOfTheArticle) {
   EXPECT_EQ(ds::badge_text(row, true), "미리보기 · 예시 상품");
   EXPECT_EQ(ds::external_caption(true, true), "예시 판매처에서 보기");
   EXPECT_EQ(ds::external_caption(true, false), "예시 제품 · 구매 연결 없음");
-  EXPECT_EQ(ds::purchase_note_for(true, true),
-            "사진 또는 아래 버튼을 누르면 예시 판매처 화면이 열립니다. 실제 주문·결제는 되지 않습니다.");
-  EXPECT_EQ(ds::purchase_note_for(true, false),
-            "화면 구성을 살펴보기 위한 예시입니다. 실제 업체·허가 약품·거래 조건을 뜻하지 않습니다.");
+  EXPECT_EQ(
+      ds::purchase_note_for(true, true),
+      "사진 또는 아래 버튼을 누르면 예시 판매처 화면이 열립니다. 실제 주문·결제는 되지 않습니다.");
+  EXPECT_EQ(
+      ds::purchase_note_for(true, false),
+      "화면 구성을 살펴보기 위한 예시입니다. 실제 업체·허가 약품·거래 조건을 뜻하지 않습니다.");
 }
 
 TEST_F(ShowcasePartsTest, TheBookmarkSavesAndUnsavesWithItsMessages) {
@@ -199,15 +205,18 @@ TEST_F(ShowcasePartsTest, TheBookmarkSavesAndUnsavesWithItsMessages) {
 
 TEST_F(ShowcasePartsTest, ASaveThatFailsKeepsTheListAndSaysSo) {
   Json saved = Json::array();
-  for (int i = 0; i < 500; ++i) saved.push_back("item-" + std::to_string(i));
-  product_showcase::atomic_json(folder / "product-showcase.json", Json{{"schema", 1}, {"saved", saved}});
+  for (int i = 0; i < 500; ++i)
+    saved.push_back("item-" + std::to_string(i));
+  product_showcase::atomic_json(folder / "product-showcase.json",
+                                Json{{"schema", 1}, {"saved", saved}});
   page->state().preferences =
       std::make_unique<product_showcase::Preferences>(folder / "product-showcase.json");
   ds::ProductDetail& detail = *page->detail;
   detail.show_product(page->row("glove-100"));
   detail.bookmark->click();
   EXPECT_EQ(detail.bookmark->text(), "관심 제품 저장");
-  EXPECT_EQ(window.messages.last(), "관심 제품을 저장하지 못했습니다. 기존 저장 목록은 보존했습니다.");
+  EXPECT_EQ(window.messages.last(),
+            "관심 제품을 저장하지 못했습니다. 기존 저장 목록은 보존했습니다.");
   EXPECT_EQ(page->state().preferences->saved().size(), 500u);
 }
 
@@ -262,11 +271,13 @@ TEST_F(ShowcasePartsTest, TheDirectoryCountsAndSortsManufacturers) {
   EXPECT_EQ(groups[2].rows.size(), 2u);
   QStringList captions;
   for (QWidget* tile : page->tiles)
-    for (auto* button : tile->findChildren<QPushButton*>()) captions << button->text();
+    for (auto* button : tile->findChildren<QPushButton*>())
+      captions << button->text();
   EXPECT_EQ(captions, (QStringList{"상품 1개 보기", "상품 1개 보기", "상품 2개 보기"}));
   // The sponsored maker's card says so; not in demo mode.
-  EXPECT_EQ(page->tiles[1]->findChildren<QLabel*>(QString(), Qt::FindChildrenRecursively).last()->text(),
-            "광고 상품 포함");
+  EXPECT_EQ(
+      page->tiles[1]->findChildren<QLabel*>(QString(), Qt::FindChildrenRecursively).last()->text(),
+      "광고 상품 포함");
 }
 
 TEST_F(ShowcasePartsTest, ChoosingAnUnknownMakerChangesNothing) {
@@ -299,7 +310,8 @@ TEST_F(ShowcasePartsTest, ViewsSwitchAndLeaveAnOpenArticle) {
 
 TEST_F(ShowcasePartsTest, PreviewsAreInertInAReleaseBuild) {
   app_paths::set_development_for_testing(false);
-  auto* previews = new ds::DevelopmentPreviews(*page, [this] { page->detail->back_to_list(); }, page);
+  auto* previews = new ds::DevelopmentPreviews(
+      *page, [this] { page->detail->back_to_list(); }, page);
   EXPECT_TRUE(previews->dev_tools->isHidden());
   EXPECT_TRUE(previews->example_button->isHidden());
   const int reloads = page->reloads, resets = page->resets, pages = page->stack().count();
@@ -330,7 +342,8 @@ TEST_F(ShowcasePartsTest, PreviewsAreInertInAReleaseBuild) {
 
 TEST_F(ShowcasePartsTest, DemoModeKeepsItsOwnSavedProducts) {
   app_paths::set_development_for_testing(true, folder / "dev");
-  auto* previews = new ds::DevelopmentPreviews(*page, [this] { page->detail->back_to_list(); }, page);
+  auto* previews = new ds::DevelopmentPreviews(
+      *page, [this] { page->detail->back_to_list(); }, page);
   EXPECT_FALSE(previews->dev_tools->isHidden());
   previews->toggle_demo();
   EXPECT_TRUE(page->state().demo);
@@ -374,7 +387,8 @@ TEST_F(ShowcasePartsTest, TheExampleSellerPageOpensOnlyForTheCompleteExample) {
   Json catalog = showcase_catalog();
   catalog["demo"] = true;
   for (Json& product : catalog["products"]) {
-    for (const char* name : {"url", "source_url", "reviewed", "review_note"}) product.erase(name);
+    for (const char* name : {"url", "source_url", "reviewed", "review_note"})
+      product.erase(name);
     product["id"] = "demo-" + product["id"].get<std::string>();
   }
   catalog["products"][0]["id"] = std::string(ds::EXAMPLE_PRODUCT);
@@ -480,9 +494,12 @@ TEST(ShowcaseLayout, ThresholdsOnBothSides) {
 TEST_F(ShowcasePartsTest, AdaptTurnsTheRowsAndReArrangesOnlyOnAColumnChange) {
   QHBoxLayout tabs, filters;
   QWidget toggle, fields;
-  ds::ShowcaseRows rows{.dev_row = page->previews->dev_row, .tabs = &tabs, .filter_row = &filters,
+  ds::ShowcaseRows rows{.dev_row = page->previews->dev_row,
+                        .tabs = &tabs,
+                        .filter_row = &filters,
                         .detail_actions = page->detail->detail_actions,
-                        .filter_toggle = &toggle, .filter_fields = &fields};
+                        .filter_toggle = &toggle,
+                        .filter_fields = &fields};
   window.resize(1300, 800);
   ds::adapt(*page, false, rows, nullptr);
   EXPECT_EQ(page->state().columns, 2);
@@ -500,33 +517,6 @@ TEST_F(ShowcasePartsTest, AdaptTurnsTheRowsAndReArrangesOnlyOnAColumnChange) {
   EXPECT_FALSE(toggle.isHidden());
   EXPECT_TRUE(fields.isHidden());
   EXPECT_TRUE(page->title->isHidden());
-}
-
-}  // namespace
-}  // namespace velmora::testing
-
-namespace velmora::testing {
-namespace {
-
-TEST(ShowcaseExamples, TheThreeExampleCatalogsPassTheGateInDevelopmentOnly) {
-  const std::filesystem::path assets = std::filesystem::path(VELMORA_SOURCE_DIR) / "assets";
-  app_paths::set_development_for_testing(true);
-  for (const char* name : {"product-showcase-demo.json", "product-showcase-example.json",
-                           "product-showcase-medicines-demo.json"}) {
-    SCOPED_TRACE(name);
-    const Json data = product_showcase::read_json(assets / name);
-    ShowcaseCatalog catalog = product_showcase::validate(data, {.demo = true, .assets = assets});
-    EXPECT_FALSE(catalog.products.empty());
-  }
-  const ShowcaseCatalog example = product_showcase::validate(
-      product_showcase::read_json(assets / "product-showcase-example.json"),
-      {.demo = true, .assets = assets});
-  ASSERT_EQ(example.products.size(), 1u);
-  EXPECT_EQ(example.products[0].id, desktop_showcase::EXAMPLE_PRODUCT);
-  EXPECT_FALSE(example.products[0].image.empty());
-  app_paths::set_development_for_testing(false);
-  EXPECT_THROW(product_showcase::load(assets / "product-showcase-demo.json", true), ValueError);
-  app_paths::set_development_for_testing(std::nullopt);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // an undecodable photo, and a picture gone before its photo arrives.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <zlib.h>
 
 #include "pages/desktop_showcase_picture.h"
 #include "tests/showcase/photo_fixture.h"
@@ -40,8 +40,8 @@ std::string be32(std::uint32_t value) {
 
 std::string png_chunk(const std::string& type, const std::string& data) {
   const std::string body = type + data;
-  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                         static_cast<uInt>(body.size()));
+  const auto crc =
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
   return be32(static_cast<std::uint32_t>(data.size())) + body +
          be32(static_cast<std::uint32_t>(crc));
 }
@@ -126,7 +126,8 @@ TEST_F(PictureTest, SizesNamesAndFocusFollowTheRowAndTheAction) {
     ds::ProductPicture picture(row, std::move(options));
     EXPECT_EQ(picture.objectName(), "shopPicture");
     EXPECT_EQ(picture.height(), c.height);
-    EXPECT_TRUE(picture.styleSheet().contains(QString("min-height: %1px; max-height: %1px;").arg(c.height)));
+    EXPECT_TRUE(picture.styleSheet().contains(
+        QString("min-height: %1px; max-height: %1px;").arg(c.height)));
     EXPECT_EQ(picture.accessibleName(), c.name);
     EXPECT_EQ(picture.toolTip(), c.tip);
     EXPECT_EQ(picture.focusPolicy(), c.action ? Qt::StrongFocus : Qt::NoFocus);
@@ -150,11 +151,12 @@ TEST_F(PictureTest, EnterRunsTheActionOnceAndGoesNoFurther) {
   } keys;
   keys.count = &parent_keys;
   parent.installEventFilter(&keys);
-  auto* picture = new ds::ProductPicture(asset_row(assets(), ""),
-                                         {.detail = false, .action = [&] { ++clicks; }, .photos = nullptr});
+  auto* picture = new ds::ProductPicture(
+      asset_row(assets(), ""), {.detail = false, .action = [&] { ++clicks; }, .photos = nullptr});
   picture->setParent(&parent);
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-    QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key,
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QApplication::sendEvent(picture, &press);
     EXPECT_TRUE(press.isAccepted());
   }
@@ -166,15 +168,15 @@ TEST_F(PictureTest, AMissingBadOrHugeAssetShowsTheGlyphAtThePhotoHeight) {
   write_file(assets() / "product-images/big.png", std::string(4'000'001, 'x'));
   fs::create_directories(assets() / "product-images");
   fs::create_symlink(assets() / "product-images/big.png", assets() / "product-images/link.png");
-  for (const char* image :
-       {"product-images/missing.png", "product-images/big.png", "product-images/link.png",
-        "product-images/Bad.png"}) {
+  for (const char* image : {"product-images/missing.png", "product-images/big.png",
+                            "product-images/link.png", "product-images/Bad.png"}) {
     SCOPED_TRACE(image);
     ds::ProductPicture card(asset_row(assets(), image, "medicines"));
     EXPECT_FALSE(card.loaded());
     EXPECT_EQ(card.height(), 176);
     EXPECT_EQ(card.picture().size(), QSize(52, 52));
-    ds::ProductPicture detail(asset_row(assets(), image), {.detail = true, .action = {}, .photos = nullptr});
+    ds::ProductPicture detail(asset_row(assets(), image),
+                              {.detail = true, .action = {}, .photos = nullptr});
     EXPECT_EQ(detail.height(), 260);
   }
 }
@@ -240,7 +242,8 @@ class QueuedPictureTest : public PictureTest {
     queue_->set_clock_for_testing([this] { return now_; });
   }
   void TearDown() override {
-    for (const std::string& key : held_) service_->release(key);
+    for (const std::string& key : held_)
+      service_->release(key);
   }
   ShowcaseProduct served(const std::string& bytes) {
     service_->serve(bytes);
@@ -252,12 +255,14 @@ class QueuedPictureTest : public PictureTest {
   void settle(const std::string& key) {
     QElapsedTimer clock;
     clock.start();
-    while (queue_->pending(key) && clock.elapsed() < 10'000) QTest::qWait(20);
+    while (queue_->pending(key) && clock.elapsed() < 10'000)
+      QTest::qWait(20);
     ASSERT_FALSE(queue_->pending(key));
   }
   // Paints the picture n times as the window would.
   static void paint(QWidget& widget, int n) {
-    for (int i = 0; i < n; ++i) widget.repaint();
+    for (int i = 0; i < n; ++i)
+      widget.repaint();
   }
 
   QObject owner_;

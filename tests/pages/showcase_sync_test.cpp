@@ -13,8 +13,8 @@
 
 #include "foundation/app_paths.h"
 #include "launcher/app/desktop_run.h"
-#include "pages/desktop_showcase_soon.h"
 #include "pages/desktop_showcase_page_sync.h"
+#include "pages/desktop_showcase_soon.h"
 #include "qt/edition_pages.h"
 #include "tests/pages/showcase_fixture.h"
 #include "tests/showcase/shop_service.h"
@@ -97,9 +97,7 @@ class TellingSource : public showcase_updates::Source {
 
 class ShowcaseSyncTest : public ShowcasePageTest {
  protected:
-  ShowcaseSyncTest() : sync(ShowcaseSync::of(window)) {
-    make_synced_page();
-  }
+  ShowcaseSyncTest() : sync(ShowcaseSync::of(window)) { make_synced_page(); }
 
   void make_synced_page() {
     delete page;
@@ -114,9 +112,7 @@ class ShowcaseSyncTest : public ShowcasePageTest {
         std::string("https://") + ShopService::HOST, service.routing());
   }
 
-  showcase_updates::UpdateOptions options() const {
-    return {.state = folder / "shop-content"};
-  }
+  showcase_updates::UpdateOptions options() const { return {.state = folder / "shop-content"}; }
 
   ShopService service;
   ShowcaseSync& sync;
