@@ -1,11 +1,17 @@
 #include "classic/classic_pages.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "classic/overlay.h"
 #include "classic/pharmacy_reference.h"
 #include "classic/phrase_editor.h"
 #include "engine/inline_assist.h"
+#include "foundation/errors.h"
+#include "pharmacy/pharmacy_workflow_products.h"
+#include "windows/win32/api.h"
+#include "windows/win32/constants.h"
+#include "windows/win32/wide.h"
 
 namespace velmora::desktop_app {
 namespace {
@@ -44,6 +50,26 @@ class WindowForEditor final : public phrase_editor::EditorHost {
 
 }  // namespace
 
+void open_official(App& app, const std::string& url) {
+  std::string checked;
+  try {
+    checked = pharmacy_workflow::official_url(url);
+  } catch (const ValueError& refusal) {
+    app.status().set(refusal.what());
+    return;
+  }
+  if (checked.empty()) {
+    app.status().set("공식 원문 주소를 확인할 수 없습니다.");
+    return;
+  }
+  const std::u16string address = win32::widen(checked);
+  const auto started = reinterpret_cast<std::uintptr_t>(win32::api().ShellExecuteW(
+      nullptr, u"open", address.c_str(), nullptr, nullptr, win32::SW_SHOWNORMAL));
+  // The shell reports success as a value above 32.
+  if (started <= 32)
+    app.status().set("브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
+}
+
 void install_pages(App::Options& options, std::function<void(const std::string&)> open_link) {
   options.attach_view = [](App& app, inline_assist::Inline& engine) {
     engine.set_modern_view(std::make_shared<classic::Overlay>(app.interp()));
@@ -53,8 +79,11 @@ void install_pages(App::Options& options, std::function<void(const std::string&)
   };
   options.pharmacy_page = [open_link](App& app, const std::string& content,
                                       const std::string& section) {
+    auto opener = open_link;
+    if (!opener) opener = [&app](const std::string& url) { open_official(app, url); };
     pharmacy_reference::build_page(
-        pharmacy_reference::PageHost{app.interp(), app.root(), open_link}, content, section);
+        pharmacy_reference::PageHost{app.interp(), app.root(), std::move(opener)}, content,
+        section);
   };
 }
 

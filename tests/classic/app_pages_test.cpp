@@ -41,7 +41,7 @@ class ClassicPages : public ClassicTest {
   }
   desktop_app::App& start() {
     desktop_app::App::Options options;
-    desktop_app::install_pages(options, [this](const std::string& url) { links.push_back(url); });
+    desktop_app::install_pages(options);
     return open(std::move(options));
   }
   // The first widget below `root` whose class is `kind` and whose text is `text`.
@@ -55,8 +55,22 @@ class ClassicPages : public ClassicTest {
     return {};
   }
 
+  // The first widget below `root` of class `kind`, whatever its text.
+  std::string find_kind(const std::string& root, const std::string& kind) {
+    for (const std::string& child : app->interp().split(eval({"winfo", "children", root}))) {
+      if (eval({"winfo", "class", child}) == kind) return child;
+      if (std::string found = find_kind(child, kind); !found.empty()) return found;
+    }
+    return {};
+  }
+  std::vector<std::string> opened_in_browser() {
+    std::vector<std::string> out;
+    for (const std::u16string& file : desktop->shell_opened())
+      out.push_back(win32::narrow(file));
+    return out;
+  }
+
   velmora::testing::Sandbox sandbox;
-  std::vector<std::string> links;
 };
 
 TEST_F(ClassicPages, TheWindowsEngineCompletesThroughTheTkOverlay) {
@@ -147,6 +161,58 @@ TEST_F(ClassicPages, TheWindowOpensThePharmacyReferencePage) {
   run(50ms);
   save_picture(app->interp(), ".", pictures() / "pharmacy-reference-window.png");
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ClassicPages, TheReferencePagesLinkOpensTheBrowserThroughTheWindow) {
+  velmora::testing::SharedService service(
+      [](const std::string& route, const Json& payload) -> Json {
+        if (route == "coverage") return {{"builtAt", "2026-12-01T09:00:00+09:00"}};
+        if (route == "products")
+          return Json::array({{{"id", "200000002"},
+                               {"name", "타이레놀정"},
+                               {"supplier", "한빛제약"},
+                               {"status", "정상"},
+                               {"category", "일반의약품"}}});
+        return {{"id", payload["id"]},
+                {"product", {{"제품명", "타이레놀정"}}},
+                {"sections", Json::object()}};
+      });
+  auto& classic = start();
+  classic.open_pharmacy_reference();
+  const std::string content = classic.content_of(*classic.active_page());
+  std::string search;
+  ASSERT_TRUE(run_until([&] { return !(search = find(content, "TButton", "검색")).empty(); }));
+  eval({search, "invoke"});
+  const std::string tree = find_kind(content, "Treeview");
+  ASSERT_TRUE(run_until([&] { return eval({tree, "children", ""}) == "200000002"; }));
+  eval({tree, "selection", "set", "200000002"});
+  const std::string link = find(content, "TButton", "식약처 최신 원문 열기 ↗");
+  ASSERT_TRUE(run_until([&] { return eval({link, "instate", "!disabled"}) == "1"; }));
+
+  const std::string item = "https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=200000002";
+  eval({link, "invoke"});
+  EXPECT_EQ(opened_in_browser(), std::vector<std::string>{item});
+
+  // No browser could be started: the window says so in its status line.
+  desktop->fail_next("ShellExecuteW", win32::ERROR_FILE_NOT_FOUND);
+  eval({link, "invoke"});
+  EXPECT_EQ(opened_in_browser().size(), 1u);
+  EXPECT_EQ(classic.status().get(),
+            "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ClassicPages, TheWindowsOpenerRefusesAddressesOutsideTheOfficialPages) {
+  auto& classic = start();
+  for (const std::string url :
+       {"https://evil.example/pbp/CCBBB01/getItemDetail?itemSeq=200000002",
+        "http://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=1", "javascript:alert(1)"}) {
+    classic.status().set("");
+    desktop_app::open_official(classic, url);
+    EXPECT_EQ(classic.status().get(), "공식 원문 주소를 확인하지 못했습니다.") << url;
+  }
+  EXPECT_TRUE(opened_in_browser().empty());
+  EXPECT_EQ(desktop->calls("ShellExecuteW"), 0);
 }
 
 }  // namespace

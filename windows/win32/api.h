@@ -165,6 +165,10 @@ class Api {
   // --- shell32 -------------------------------------------------------------------
   virtual BOOL Shell_NotifyIconW(DWORD message, ICON* data) = 0;
   virtual HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) = 0;
+  // Hands `file` (an address, for the default browser) to the shell; a
+  // result above 32 means it was started, 32 or below is the shell's error.
+  virtual HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
+                                  LPCWSTR directory, int show) = 0;
 
   // --- COM ---------------------------------------------------------------------------
   // Per thread: S_OK the first time, S_FALSE again (each needs CoUninitialize),

@@ -97,6 +97,8 @@ class NativeApi final : public Api {
   HWND ImmGetDefaultIMEWnd(HWND hwnd) override;
   BOOL Shell_NotifyIconW(DWORD message, ICON* data) override;
   HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) override;
+  HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
+                          LPCWSTR directory, int show) override;
   HRESULT CoInitializeEx(void* reserved, DWORD flags) override;
   void CoUninitialize() override;
   std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) override;

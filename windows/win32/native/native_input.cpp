@@ -139,6 +139,12 @@ BOOL NativeApi::Shell_NotifyIconW(DWORD message, ICON* data) {
   return ::Shell_NotifyIconW(message, reinterpret_cast<::NOTIFYICONDATAW*>(data));
 }
 
+HINSTANCE NativeApi::ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
+                                   LPCWSTR directory, int show) {
+  return cast<HINSTANCE>(::ShellExecuteW(cast<::HWND>(hwnd), wide(operation), wide(file),
+                                         wide(parameters), wide(directory), show));
+}
+
 HRESULT NativeApi::SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) {
   // Looked up by name: the mingw import library may not carry it.
   using Function = HRESULT(WINAPI*)(const wchar_t*);

@@ -177,6 +177,8 @@ class SimControl {
   // A mouse message or balloon code on the icon: posts its callback message.
   virtual void click_tray(HWND hwnd, UINT id, UINT code) = 0;
   virtual std::vector<MessageBoxCall> message_boxes() = 0;
+  // What ShellExecuteW started, in order (fail_next makes it refuse).
+  virtual std::vector<std::u16string> shell_opened() = 0;
   // The composition font last set on the window's input context.
   virtual std::optional<LOGFONTW> composition_font(HWND hwnd) = 0;
   // Answers the next message boxes (default IDOK); called once per box.

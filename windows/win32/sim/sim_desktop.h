@@ -115,6 +115,8 @@ class SimDesktop final : public Api, public SimControl {
   HWND ImmGetDefaultIMEWnd(HWND hwnd) override;
   BOOL Shell_NotifyIconW(DWORD message, ICON* data) override;
   HRESULT SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) override;
+  HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
+                          LPCWSTR directory, int show) override;
   HRESULT CoInitializeEx(void* reserved, DWORD flags) override;
   void CoUninitialize() override;
   std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) override;
@@ -175,6 +177,7 @@ class SimDesktop final : public Api, public SimControl {
   void restart_shell() override;
   void click_tray(HWND hwnd, UINT id, UINT code) override;
   std::vector<MessageBoxCall> message_boxes() override;
+  std::vector<std::u16string> shell_opened() override;
   std::optional<LOGFONTW> composition_font(HWND hwnd) override;
   void set_message_box_answer(std::function<int(const MessageBoxCall&)> answer) override;
   void answer_next_message_box(int answer) override;

@@ -1,6 +1,7 @@
 // The shell side of the simulated desktop: notification area, message
 // boxes, monitors and the input method.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -90,6 +91,27 @@ HRESULT SimDesktop::SetCurrentProcessExplicitAppUserModelID(LPCWSTR id) {
   std::lock_guard lock(state_->mutex);
   state_->enter("SetCurrentProcessExplicitAppUserModelID");
   return wide_length(id) == 0 ? E_INVALIDARG : S_OK;
+}
+
+HINSTANCE SimDesktop::ShellExecuteW(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, int) {
+  std::lock_guard lock(state_->mutex);
+  // The shell's own error numbers (2 file not found ... 32) come back as the result.
+  constexpr std::uintptr_t no_association = 31;
+  if (auto error = state_->enter("ShellExecuteW")) {
+    last_error() = *error;
+    return reinterpret_cast<HINSTANCE>(no_association);
+  }
+  if (wide_length(file) == 0) {
+    last_error() = ERROR_FILE_NOT_FOUND;
+    return reinterpret_cast<HINSTANCE>(std::uintptr_t{ERROR_FILE_NOT_FOUND});
+  }
+  state_->shell_opened.emplace_back(file);
+  return reinterpret_cast<HINSTANCE>(std::uintptr_t{42});
+}
+
+std::vector<std::u16string> SimDesktop::shell_opened() {
+  std::lock_guard lock(state_->mutex);
+  return state_->shell_opened;
 }
 
 int SimDesktop::MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

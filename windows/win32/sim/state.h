@@ -195,6 +195,7 @@ struct State : std::enable_shared_from_this<State> {
   std::map<std::pair<HWND, UINT>, ICON> tray_icons;
   bool shell_running = true;
   std::vector<MessageBoxCall> message_boxes;
+  std::vector<std::u16string> shell_opened;
   std::map<HWND, LOGFONTW> composition_fonts;
   std::function<int(const MessageBoxCall&)> message_box_answer;
   std::deque<int> message_box_answers;
