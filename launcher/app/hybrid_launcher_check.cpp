@@ -38,15 +38,18 @@ fs::path make_temporary_folder(const std::string& prefix) {
   throw OsError("no free temporary folder name in '" + base.string() + "'");
 }
 
-void remove_folder(const fs::path& folder) {
+void remove_folder(const fs::path& folder, const FolderRemover& remove) {
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  if (remove)
+    remove(folder, ec);
+  else
+    fs::remove_all(folder, ec);
   if (ec) throw OsError(ec.message() + ": '" + folder.string() + "'", ec.value());
 }
 
 }  // namespace
 
-Json check(bool online) {
+Json check(bool online, const FolderRemover& remove) {
   check_steps::automation();
 
   const fs::path folder = make_temporary_folder("velmora-hybrid-self-check-");
@@ -59,11 +62,13 @@ Json check(bool online) {
     records = check_steps::window(folder, online);
   } catch (...) {
     // The first failure is the one reported; the folder goes all the same.
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    try {
+      remove_folder(folder, remove);
+    } catch (const OsError&) {
+    }
     throw;
   }
-  remove_folder(folder);
+  remove_folder(folder, remove);
 
   Json report = Json::object();
   report["ok"] = true;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/json.h"
@@ -114,6 +115,17 @@ class SelfCheckTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(temporary_.path()))
       out.push_back(entry.path().filename().string());
     return out;
+  }
+
+  // Puts `library` in the program's place of the application library, signed
+  // into the bundle list like the real one.
+  void install_library(const fs::path& replacement) {
+    const fs::path library = program_.folder() / "libvelmora_app.so";
+    fs::copy_file(replacement, library, fs::copy_options::overwrite_existing);
+    const fs::path list = program_.folder() / "bundle-integrity.json";
+    Json payload = secure_crypto::verified(testing::read_file(list), "application-files");
+    payload["files"]["libvelmora_app.so"] = secure_store::digest(library);
+    testing::write_file(list, testing::build_key().envelope(testing::payload_bytes(payload)));
   }
 
   testing::ProgramCopy program_;
@@ -247,12 +259,7 @@ TEST_F(SelfCheckTest, OnlineCheckReadsTheLoopbackService) {
 // provider calls the term lookup), installed and signed like the real one:
 // the guard fails the check before any request leaves.
 TEST_F(SelfCheckTest, PlantedServerCallFailsTheCheck) {
-  const fs::path library = program_.folder() / "libvelmora_app.so";
-  fs::copy_file(VELMORA_PLANTED_LIBRARY, library, fs::copy_options::overwrite_existing);
-  const fs::path list = program_.folder() / "bundle-integrity.json";
-  Json payload = secure_crypto::verified(testing::read_file(list), "application-files");
-  payload["files"]["libvelmora_app.so"] = secure_store::digest(library);
-  testing::write_file(list, testing::build_key().envelope(testing::payload_bytes(payload)));
+  install_library(VELMORA_PLANTED_LIBRARY);
 
   testing::TestCa ca;
   LoopbackServer server([](const ServerRequest&) { return envelope(Json::array()); },
@@ -266,6 +273,21 @@ TEST_F(SelfCheckTest, PlantedServerCallFailsTheCheck) {
             "request\"\r\n}");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(left_behind().empty());
+}
+
+// Every step passes but the temporary folder cannot be removed: the check
+// fails with the removal's error rather than reporting success.
+TEST_F(SelfCheckTest, AFolderThatCannotBeRemovedFailsTheCheck) {
+  install_library(VELMORA_UNREMOVABLE_LIBRARY);
+  EXPECT_EQ(run("--self-check"), 1) << output_;
+  const std::vector<std::string> left = left_behind();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("velmora-hybrid-self-check-", 0), 0u) << left[0];
+  const std::string busy = std::make_error_code(std::errc::device_or_resource_busy).message();
+  EXPECT_EQ(
+      read_report(),
+      (Json{{"ok", false},
+            {"error", "OSError: " + busy + ": '" + (temporary_.path() / left[0]).string() + "'"}}));
 }
 
 // A damaged program file stops the check before anything of it runs.
