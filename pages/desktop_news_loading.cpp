@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,7 +41,8 @@ std::string today_text() {
 class FetchThreads {
  public:
   static FetchThreads& instance() {
-    static FetchThreads* threads = new FetchThreads;  // never destroyed: see join_all
+    // Never destroyed: a finishing thread may still touch it during exit.
+    static FetchThreads* threads = new FetchThreads;
     return *threads;
   }
 
@@ -49,48 +50,29 @@ class FetchThreads {
     std::lock_guard lock(mutex_);
     if (!connected_ && QCoreApplication::instance()) {
       QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                       [] { instance().join_all(); });
+                       [] { instance().wait_all(); });
       connected_ = true;
     }
-    reap();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    running_.push_back({std::thread([work = std::move(work), done] {
-                          work();
-                          done->store(true);
-                        }),
-                        done});
+    ++running_;
+    std::thread([this, work = std::move(work)] {
+      work();
+      {
+        std::lock_guard lock(mutex_);
+        --running_;
+      }
+      finished_.notify_all();
+    }).detach();
   }
 
-  void join_all() {
-    std::vector<Running> running;
-    {
-      std::lock_guard lock(mutex_);
-      running.swap(running_);
-    }
-    for (Running& each : running)
-      each.thread.join();
+  void wait_all() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return running_ == 0; });
   }
 
  private:
-  struct Running {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-
-  // Joins the threads that have finished; mutex_ held.
-  void reap() {
-    for (auto it = running_.begin(); it != running_.end();) {
-      if (it->done->load()) {
-        it->thread.join();
-        it = running_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
   std::mutex mutex_;
-  std::vector<Running> running_;
+  std::condition_variable finished_;
+  int running_ = 0;
   bool connected_ = false;
 };
 
