@@ -30,6 +30,9 @@ Json text_page(const std::string& text, int page, int pages, int size);
 class SearchPageTest : public ::testing::Test {
  protected:
   SearchPageTest();
+  // A job the test left running still calls the scripted service, whose
+  // replies are members: let it end first.
+  ~SearchPageTest() override { settle(); }
 
   using Reply = std::function<Json(const Json& payload)>;
   // The reply of route for a payload; runs on a worker thread.

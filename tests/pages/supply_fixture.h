@@ -25,6 +25,9 @@ Json supply_result(Json rows, int page = 0, int pages = 1);
 class SupplyPageTest : public ::testing::Test {
  protected:
   SupplyPageTest();
+  // A job the test left running still calls the scripted service, whose
+  // replies are members: let it end first.
+  ~SupplyPageTest() override { window.finish_jobs(); }
 
   // The reply for a request's payload ({query, kind, page}); runs on a worker.
   void answer(std::function<Json(const Json& payload)> reply);

@@ -25,6 +25,9 @@ Json catalogue_row(const std::string& display, const Json& source, const Json& c
 class TermsPageTest : public ::testing::Test {
  protected:
   TermsPageTest();
+  // A job the test left running still calls the scripted service, whose
+  // replies are members: let it end first.
+  ~TermsPageTest() override { window.finish_jobs(); }
 
   // The reply for a route's payload; runs on a worker.
   void answer(std::function<Json(const std::string& route, const Json& payload)> reply);
