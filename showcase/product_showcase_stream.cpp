@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -35,6 +36,9 @@ class CappedReader : public std::streambuf {
   CappedReader(std::FILE* file, std::size_t limit) : file_(file), left_(limit) {}
   bool over() const { return over_; }
   bool failed() const { return failed_; }
+  // The parser takes a NUL byte for the end of the text; the whole-document
+  // reader refuses it, and so must this one.
+  bool nul() const { return nul_; }
 
  protected:
   int_type underflow() override {
@@ -48,6 +52,10 @@ class CappedReader : public std::streambuf {
       over_ = true;
       return traits_type::eof();
     }
+    if (std::memchr(buffer_, 0, n) != nullptr) {
+      nul_ = true;
+      return traits_type::eof();
+    }
     left_ -= n;
     setg(buffer_, buffer_, buffer_ + n);
     return traits_type::to_int_type(buffer_[0]);
@@ -58,6 +66,7 @@ class CappedReader : public std::streambuf {
   std::size_t left_;
   bool over_ = false;
   bool failed_ = false;
+  bool nul_ = false;
   char buffer_[1 << 16];
 };
 
@@ -268,7 +277,7 @@ ShowcaseCatalog read_catalog(const fs::path& path, const ValidateOptions& option
     const bool ok = Json::sax_parse(in, &sax, nlohmann::detail::input_format_t::json, true, false);
     if (reader.over()) throw ValueError(kTooLarge);
     if (reader.failed()) throw_os_error(path.string(), EIO);
-    if (!ok) throw ValueError(kUnreadable);
+    if (!ok || reader.nul()) throw ValueError(kUnreadable);
   };
 
   CatalogSax head(CatalogSax::Mode::head, false);
@@ -289,7 +298,7 @@ ShowcaseCatalog read_catalog_text(std::string_view text, const ValidateOptions& 
   auto whole = [&] { return validate(secure_crypto::read_json(text, MAX_BYTES), options); };
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   if (text.size() < 4 || text.size() > MAX_BYTES || bytes[0] == 0 || bytes[1] == 0 ||
-      bytes[0] >= 0xEF)
+      bytes[0] >= 0xEF || text.find('\0') != std::string_view::npos)
     return whole();
   auto parse = [&](CatalogSax& sax) {
     return Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
