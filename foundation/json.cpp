@@ -352,6 +352,9 @@ Json parse(std::string_view raw, const ReadOptions& options) {
     decoded = decode_text(raw);
     body = decoded;
   }
+  // The parser takes a NUL byte for the end of the text and would accept
+  // whatever follows it unread; JSON allows none anywhere.
+  if (body.find('\0') != std::string_view::npos) throw ValueError("Invalid JSON: NUL byte");
   StrictBuilder builder(options);
   bool ok = Json::sax_parse(body.begin(), body.end(), &builder,
                             nlohmann::detail::input_format_t::json, true, false);

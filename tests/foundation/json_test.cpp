@@ -38,6 +38,11 @@ TEST(ReadJson, TopLevelMustBeAnObject) {
 TEST(ReadJson, SyntaxAndEncodingFaultsAreValueErrors) {
   for (const char* raw : {"{", "{\"a\": }", "{\"a\": 1,}", "{\"a\": NaN}", "{'a': 1}", "\xff\xfe{"})
     EXPECT_FALSE(parse_error(raw).empty()) << raw;
+  // The parser underneath stops at a NUL byte; what follows must not be
+  // silently dropped.
+  using namespace std::string_literals;
+  for (const std::string& raw : {"{\"a\": 1}\0"s, "{\"a\": 1}\0garbage"s, "{\"a\": 1\0}"s})
+    EXPECT_FALSE(parse_error(raw).empty());
 }
 
 TEST(ReadJson, DeepNestingEndsInAnError) {
