@@ -1,21 +1,15 @@
 // The news page in the fit table: in the main window's page stack at every
 // width and font step and on both screens, with Korean cards, with an
 // article open and with the filters shown.
-#include <QApplication>
 #include <QScreen>
 #include <QTest>
 
 #include "pages/desktop_news_page.h"
-#include "tests/excel/ui/dialog_fixture.h"
-#include "tests/qt/fit_check.h"
+#include "tests/fit/page_fit.h"
 #include "tests/qt/picture.h"
 
 namespace velmora::testing {
 namespace {
-
-constexpr int WIDTHS[] = {820, 840, 900, 1000, 1050, 1100, 1180, 1200, 1366};
-constexpr int SCALES[] = {100, 115, 130};
-constexpr int WINDOW_HEIGHT = 690;
 
 Json korean_reply() {
   const char* titles[] = {
@@ -46,22 +40,11 @@ Json korean_reply() {
   return Json{{"resultList", {{"result", result}}}, {"nextCursorMark", "C2"}};
 }
 
-class NewsFitTest : public DialogTest {
+class NewsFitTest : public PageFitTest {
  protected:
   NewsFitTest() {
     page = new desktop_modern::NewsPage(*window);
     page->fetch = [raw = korean_reply().dump()](const medical_news::FeedRequest&) { return raw; };
-    window->stack->addWidget(page);
-    window->stack->setCurrentWidget(page);
-  }
-
-  void scale(int percent) { ASSERT_TRUE(window->set_font_scale(percent)); }
-
-  void resize(QSize size) {
-    window->resize(size);
-    QTRY_COMPARE(window->size(), size);
-    page->adapt(size.height() < 780);
-    QApplication::processEvents();
   }
 
   void load() {
@@ -73,64 +56,24 @@ class NewsFitTest : public DialogTest {
   void page_cells(const QString& where) {
     page->back_to_list();
     if (page->filters_fields->isHidden()) page->toggle_filters();
-    QApplication::processEvents();
-    cell("news list" + where, fit_violations(*window));
+    cell("news list" + where);
     page->open_article(page->rows[0]);
-    QApplication::processEvents();
-    cell("news article" + where, fit_violations(*window));
-  }
-
-  void cell(const QString& name, const QStringList& found) {
-    ++cells;
-    if (!found.isEmpty())
-      failures << name + ": " + QString::number(found.size()) + " findings\n    " +
-                      found.mid(0, 6).join("\n    ");
-  }
-
-  void report() {
-    std::printf("news fit table: %d cells, %lld failing\n", cells,
-                static_cast<long long>(failures.size()));
-    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
-  }
-
-  void window_on(QScreen* screen) {
-    const QRect area = screen->availableGeometry();
-    const QRect outer = window->frameGeometry(), inner = window->geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    window->setGeometry(area.marginsRemoved(frame));
-    QTRY_COMPARE(window->size(), area.marginsRemoved(frame).size());
-    page->adapt(window->height() < 780);
-    QApplication::processEvents();
+    cell("news article" + where);
   }
 
   desktop_modern::NewsPage* page;
-  int cells = 0;
-  QStringList failures;
 };
 
 TEST_F(NewsFitTest, ThePageAtEveryWidthFontStepAndScreen) {
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   load();
-  for (int percent : SCALES) {
-    scale(percent);
-    for (int width : WIDTHS) {
-      resize({width, WINDOW_HEIGHT});
-      page_cells(QString(" at %1 px, %2 %").arg(width).arg(percent));
-    }
-    for (QScreen* screen : QGuiApplication::screens()) {
-      window_on(screen);
-      page_cells(QString(" on %1, %2 %").arg(screen->name()).arg(percent));
-    }
-  }
-  report();
+  every_size([&](const QString& where) { page_cells(where); });
+  report("news");
 }
 
 TEST_F(NewsFitTest, PicturesOnTheLaptopAtTheLargestStep) {
   scale(130);
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   window_on(QGuiApplication::screens().front());
   load();
   QTest::qWait(60);

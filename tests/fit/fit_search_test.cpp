@@ -2,13 +2,11 @@
 // page stack at every width and font step, with the list, with a product
 // open (in the wide view where the window is small) and in the DUR section,
 // and on both screens. The window's own job pool and back step run it.
-#include <QApplication>
 #include <QScreen>
 #include <QTest>
 
 #include "pages/desktop_modern_search_page.h"
-#include "tests/excel/ui/dialog_fixture.h"
-#include "tests/qt/fit_check.h"
+#include "tests/fit/page_fit.h"
 #include "tests/qt/picture.h"
 #include "tests/support/shared_service.h"
 
@@ -16,8 +14,6 @@ namespace velmora::testing {
 namespace {
 
 constexpr int WIDTHS[] = {820, 900, 979, 980, 1050, 1200, 1366};
-constexpr int SCALES[] = {100, 115, 130};
-constexpr int WINDOW_HEIGHT = 690;
 
 Json reply(const std::string& route, const Json& payload) {
   const auto page_of = [](int total, int size, Json extra) {
@@ -68,22 +64,9 @@ Json reply(const std::string& route, const Json& payload) {
                    "아세트아미노펜\n간 기능을 확인하세요."}});
 }
 
-class SearchFitTest : public DialogTest {
+class SearchFitTest : public PageFitTest {
  protected:
-  SearchFitTest() : service(reply) {
-    page = new desktop_modern::SearchPage(*window);
-    window->stack->addWidget(page);
-    window->stack->setCurrentWidget(page);
-  }
-
-  void scale(int percent) { ASSERT_TRUE(window->set_font_scale(percent)); }
-
-  void resize(QSize size) {
-    window->resize(size);
-    QTRY_COMPARE(window->size(), size);
-    page->adapt(size.height() < 780);
-    QApplication::processEvents();
-  }
+  SearchFitTest() : service(reply) { page = new desktop_modern::SearchPage(*window); }
 
   void load() {
     page->query->setText("타이레놀");
@@ -100,72 +83,32 @@ class SearchFitTest : public DialogTest {
   void page_cells(const QString& where) {
     page->collapse();
     page->products()->setCurrentItem(nullptr);
-    QApplication::processEvents();
-    cell("search list" + where, fit_violations(*window));
+    cell("search list" + where);
     open_product();
-    QApplication::processEvents();
-    cell("search detail" + where, fit_violations(*window));
+    cell("search detail" + where);
     page->sections->setCurrentText("DUR 수록정보");
     ASSERT_TRUE(until([&] { return page->body->toPlainText().contains("와파린"); }));
-    QApplication::processEvents();
-    cell("search DUR" + where, fit_violations(*window));
+    cell("search DUR" + where);
     page->collapse();
     EXPECT_FALSE(page->expanded());
   }
 
-  void cell(const QString& name, const QStringList& found) {
-    ++cells;
-    if (!found.isEmpty())
-      failures << name + ": " + QString::number(found.size()) + " findings\n    " +
-                      found.mid(0, 6).join("\n    ");
-  }
-
-  void report() {
-    std::printf("search fit table: %d cells, %lld failing\n", cells,
-                static_cast<long long>(failures.size()));
-    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
-  }
-
-  void window_on(QScreen* screen) {
-    const QRect area = screen->availableGeometry();
-    const QRect outer = window->frameGeometry(), inner = window->geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    window->setGeometry(area.marginsRemoved(frame));
-    QTRY_COMPARE(window->size(), area.marginsRemoved(frame).size());
-    page->adapt(window->height() < 780);
-    QApplication::processEvents();
-  }
-
   SharedService service;
   desktop_modern::SearchPage* page;
-  int cells = 0;
-  QStringList failures;
 };
 
 TEST_F(SearchFitTest, ThePageAtEveryWidthFontStepAndScreen) {
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   load();
-  for (int percent : SCALES) {
-    scale(percent);
-    for (int width : WIDTHS) {
-      resize({width, WINDOW_HEIGHT});
-      page_cells(QString(" at %1 px, %2 %").arg(width).arg(percent));
-    }
-    for (QScreen* screen : QGuiApplication::screens()) {
-      window_on(screen);
-      page_cells(QString(" on %1, %2 %").arg(screen->name()).arg(percent));
-    }
-  }
-  report();
+  // 979 and 980 either side of the wide view's switch.
+  every_size([&](const QString& where) { page_cells(where); }, WIDTHS);
+  report("search");
 }
 
 // The real main window as the host: its job pool, its preferences file and
 // its browser step.
 TEST_F(SearchFitTest, TheMainWindowHostsThePage) {
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   resize({1200, 820});
   load();
   open_product();
@@ -188,8 +131,7 @@ TEST_F(SearchFitTest, TheMainWindowHostsThePage) {
 // The laptop at the largest font step: the product in the wide view.
 TEST_F(SearchFitTest, PicturesOnTheLaptopAtTheLargestStep) {
   scale(130);
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   window_on(QGuiApplication::screens().front());
   load();
   QTest::qWait(60);

@@ -9,17 +9,12 @@
 
 #include "pages/desktop_modern_supply_page.h"
 #include "pages/desktop_modern_supply_watchwords.h"
-#include "tests/excel/ui/dialog_fixture.h"
-#include "tests/qt/fit_check.h"
+#include "tests/fit/page_fit.h"
 #include "tests/qt/picture.h"
 #include "tests/support/shared_service.h"
 
 namespace velmora::testing {
 namespace {
-
-constexpr int WIDTHS[] = {820, 840, 900, 1000, 1050, 1100, 1180, 1200, 1366};
-constexpr int SCALES[] = {100, 115, 130};
-constexpr int WINDOW_HEIGHT = 690;
 
 Json notices() {
   Json rows = Json::array();
@@ -42,21 +37,10 @@ Json notices() {
               {"rows", rows},  {"report", {{"fetchedAt", "2024-03-01T15:30:00Z"}}}};
 }
 
-class SupplyFitTest : public DialogTest {
+class SupplyFitTest : public PageFitTest {
  protected:
   SupplyFitTest() : service([](const std::string&, const Json&) { return notices(); }) {
     page = new desktop_modern::SupplyPage(*window);
-    window->stack->addWidget(page);
-    window->stack->setCurrentWidget(page);
-  }
-
-  void scale(int percent) { ASSERT_TRUE(window->set_font_scale(percent)); }
-
-  void resize(QSize size) {
-    window->resize(size);
-    QTRY_COMPARE(window->size(), size);
-    page->adapt(size.height() < 780);
-    QApplication::processEvents();
   }
 
   void load() {
@@ -67,68 +51,27 @@ class SupplyFitTest : public DialogTest {
   // The page with its list, then with the first notice open.
   void page_cells(const QString& where) {
     page->back_to_list();
-    QApplication::processEvents();
-    cell("supply list" + where, fit_violations(*window));
+    cell("supply list" + where);
     page->select(page->rows->item(2));
-    QApplication::processEvents();
-    cell("supply notice" + where, fit_violations(*window));
-  }
-
-  void cell(const QString& name, const QStringList& found) {
-    ++cells;
-    if (!found.isEmpty())
-      failures << name + ": " + QString::number(found.size()) + " findings\n    " +
-                      found.mid(0, 6).join("\n    ");
-  }
-
-  void report() {
-    std::printf("supply fit table: %d cells, %lld failing\n", cells,
-                static_cast<long long>(failures.size()));
-    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
-  }
-
-  // The main window filling the work area of screen.
-  void window_on(QScreen* screen) {
-    const QRect area = screen->availableGeometry();
-    const QRect outer = window->frameGeometry(), inner = window->geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    window->setGeometry(area.marginsRemoved(frame));
-    QTRY_COMPARE(window->size(), area.marginsRemoved(frame).size());
-    page->adapt(window->height() < 780);
-    QApplication::processEvents();
+    cell("supply notice" + where);
   }
 
   SharedService service;
   desktop_modern::SupplyPage* page;
-  int cells = 0;
-  QStringList failures;
 };
 
 TEST_F(SupplyFitTest, ThePageAtEveryWidthFontStepAndScreen) {
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   load();
-  for (int percent : SCALES) {
-    scale(percent);
-    for (int width : WIDTHS) {
-      resize({width, WINDOW_HEIGHT});
-      page_cells(QString(" at %1 px, %2 %").arg(width).arg(percent));
-    }
-    for (QScreen* screen : QGuiApplication::screens()) {
-      window_on(screen);
-      page_cells(QString(" on %1, %2 %").arg(screen->name()).arg(percent));
-    }
-  }
-  report();
+  every_size([&](const QString& where) { page_cells(where); });
+  report("supply");
 }
 
 TEST_F(SupplyFitTest, TheDialogOnBothScreensAtEveryFontStep) {
   window->preferences().save("watchwords", Json::array({"타이레놀", "코대원", "아목시실린"}));
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   for (QScreen* screen : QGuiApplication::screens()) {
-    for (int percent : SCALES) {
+    for (int percent : PAGE_SCALES) {
       scale(percent);
       window_on(screen);
       const QString where = QString(" on %1, %2 %").arg(screen->name()).arg(percent);
@@ -142,15 +85,14 @@ TEST_F(SupplyFitTest, TheDialogOnBothScreensAtEveryFontStep) {
       dialog.reject();
     }
   }
-  report();
+  report("watch-word dialog");
 }
 
 // The laptop at the largest font step: the page with a notice open, and the
 // compact reading view.
 TEST_F(SupplyFitTest, PicturesOnTheLaptopAtTheLargestStep) {
   scale(130);
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  host(page);
   window_on(QGuiApplication::screens().front());
   load();
   page->rows->setCurrentRow(0);

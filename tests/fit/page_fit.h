@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cstdio>
 #include <functional>
+#include <span>
 
 #include "tests/excel/ui/dialog_fixture.h"
 #include "tests/qt/fit_check.h"
@@ -21,7 +22,6 @@ class PageFitTest : public DialogTest {
  protected:
   // Puts page into the window's stack and shows it there.
   void host(QWidget* page) {
-    page_ = page;
     window->stack->addWidget(page);
     window->stack->setCurrentWidget(page);
     window->show();
@@ -50,10 +50,11 @@ class PageFitTest : public DialogTest {
 
   // Every width at the laptop height and both screens, at every font step;
   // states(where) records the page's cells at each.
-  void every_size(const std::function<void(const QString&)>& states) {
+  void every_size(const std::function<void(const QString&)>& states,
+                  std::span<const int> widths = PAGE_WIDTHS) {
     for (int percent : PAGE_SCALES) {
       scale(percent);
-      for (int width : PAGE_WIDTHS) {
+      for (int width : widths) {
         resize({width, PAGE_WINDOW_HEIGHT});
         states(QString(" at %1 px, %2 %").arg(width).arg(percent));
       }
@@ -64,9 +65,13 @@ class PageFitTest : public DialogTest {
     }
   }
 
+  // The window as it stands now.
   void cell(const QString& name) {
     QApplication::processEvents();
-    const QStringList found = fit_violations(*window);
+    cell(name, fit_violations(*window));
+  }
+
+  void cell(const QString& name, const QStringList& found) {
     ++cells;
     if (!found.isEmpty())
       failures << name + ": " + QString::number(found.size()) + " findings\n    " +
@@ -83,13 +88,13 @@ class PageFitTest : public DialogTest {
   QStringList failures;
 
  private:
+  // As the window does for its registered pages: every page in the stack.
   void adapt() {
-    if (auto* adaptable = dynamic_cast<desktop_modern::Adaptable*>(page_))
-      adaptable->adapt(window->height() < 780);
+    for (int i = 0; i < window->stack->count(); ++i)
+      if (auto* adaptable = dynamic_cast<desktop_modern::Adaptable*>(window->stack->widget(i)))
+        adaptable->adapt(window->height() < 780);
     QApplication::processEvents();
   }
-
-  QWidget* page_ = nullptr;
 };
 
 }  // namespace velmora::testing
