@@ -1,8 +1,6 @@
 // Building the blank-filling dialog, its preview, confirm, insert and close steps.
 #include "classic/fill_dialog.h"
 
-#include <set>
-
 #include "classic/desktop_scroll.h"
 #include "classic/tk_look.h"
 #include "engine/clock.h"
@@ -11,6 +9,7 @@
 #include "phrases/personal_phrases.h"
 #include "windows/desktop/engine_text_access.h"
 #include "windows/win32/api.h"
+#include "windows/win32/input_attach.h"
 
 namespace velmora::classic {
 namespace {
@@ -26,31 +25,6 @@ double number(const std::string& text) {
   } catch (const std::exception&) {
     return 0;
   }
-}
-
-// Joins the calling thread's input with the threads of `windows` for the
-// length of `body`, and parts them again on every path.
-template <typename Body>
-void with_input_attached(const std::vector<win32::HWND>& windows, Body&& body) {
-  win32::Api& api = win32::api();
-  const win32::DWORD self = api.GetCurrentThreadId();
-  std::set<win32::DWORD> threads;
-  for (win32::HWND window : windows)
-    threads.insert(api.GetWindowThreadProcessId(window, nullptr));
-  std::vector<win32::DWORD> attached;
-  for (win32::DWORD thread : threads)
-    if (thread != 0 && thread != self && api.AttachThreadInput(self, thread, 1))
-      attached.push_back(thread);
-  struct Detach {
-    win32::Api& api;
-    win32::DWORD self;
-    const std::vector<win32::DWORD>& threads;
-    ~Detach() {
-      for (win32::DWORD thread : threads)
-        api.AttachThreadInput(self, thread, 0);
-    }
-  } detach{api, self, attached};
-  body();
 }
 
 }  // namespace
@@ -262,11 +236,12 @@ void FillDialog::insert_step() {
 void FillDialog::bring_back_and_insert() {
   win32::Api& api = win32::api();
   const win32::HWND hwnd = target_->hwnd;
-  with_input_attached({api.GetForegroundWindow(), hwnd}, [&] { api.SetForegroundWindow(hwnd); });
+  win32::with_input_attached({api.GetForegroundWindow(), hwnd},
+                             [&] { api.SetForegroundWindow(hwnd); });
   const auto* capture = dynamic_cast<const desktop_win32::EngineCapture*>(target_.get());
   const desktop_win32::ClassicEditForm* edit = capture ? capture->target.edit() : nullptr;
   if (edit != nullptr && api.GetForegroundWindow() == hwnd) {
-    with_input_attached({hwnd}, [&] { api.SetFocus(edit->edit); });
+    win32::with_input_attached({hwnd}, [&] { api.SetFocus(edit->edit); });
   } else if (api.GetForegroundWindow() == hwnd && capture && capture->target.element) {
     capture->target.element->SetFocus();
   }
