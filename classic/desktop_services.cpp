@@ -1,40 +1,12 @@
 #include "classic/desktop_services.h"
 
 #include "engine/inline_assist.h"
+#include "window/desktop_modern_native_layer.h"
 #include "windows/desktop/engine_text_access.h"
 #include "windows/desktop/native.h"
 
 namespace velmora::desktop_app {
 namespace {
-
-class NativeLayer final : public desktop_modern::ModeLayer {
- public:
-  explicit NativeLayer(App& app)
-      : native_(
-            app.root(),
-            [&app](win32::HWND hwnd, const std::optional<std::string>& role) {
-              app.invoke(hwnd, role);
-            },
-            [&app] { app.show_settings(); },
-            [&app](const std::string& description) { app.interp().report(description); }) {}
-
-  bool tray_ok() const override { return native_.tray_ok(); }
-  void bind_modes(const Json& physician, const Json& pharmacist) override {
-    native_.bind_modes(physician, pharmacist);
-  }
-  void suspend_shortcuts(bool suspended) override { native_.suspend_shortcuts(suspended); }
-  void tooltip(std::string_view text) override { native_.tooltip(text); }
-  void notify(std::string_view title, std::string_view message) override {
-    native_.notify(title, message);
-  }
-  std::size_t registered_modes() const override {
-    return const_cast<desktop_win32::Native&>(native_).modes().mode_bindings().size();
-  }
-  void close() override { native_.close(); }
-
- private:
-  desktop_win32::Native native_;
-};
 
 // The engine writes its state on the UI thread into the status line's variable.
 class StatusLine final : public inline_assist::StatusCell {
@@ -74,7 +46,11 @@ class InlineEngine final : public desktop_modern::Engine {
 }  // namespace
 
 std::unique_ptr<desktop_modern::ModeLayer> make_native(App& app) {
-  return std::make_unique<NativeLayer>(app);
+  return std::make_unique<desktop_modern::NativeModeLayer>(
+      app.root(),
+      [&app](win32::HWND hwnd, const std::optional<std::string>& role) { app.invoke(hwnd, role); },
+      [&app] { app.show_settings(); },
+      [&app](const std::string& description) { app.interp().report(description); });
 }
 
 std::unique_ptr<desktop_modern::Engine> make_engine(App& app) {

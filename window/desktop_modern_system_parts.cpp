@@ -4,40 +4,12 @@
 
 #include "engine/inline_assist.h"
 #include "qt/desktop_modern_inline.h"
+#include "window/desktop_modern_native_layer.h"
 #include "windows/desktop/engine_text_access.h"
 #include "windows/desktop/native.h"
 
 namespace velmora::desktop_modern {
 namespace {
-
-class NativeLayer final : public ModeLayer {
- public:
-  explicit NativeLayer(Controller& controller)
-      : native_(
-            controller.root(),
-            [&controller](win32::HWND, const std::optional<std::string>& role) {
-              controller.invoke(role);
-            },
-            [&controller] { controller.show_settings(); },
-            [](const std::string& description) { std::cerr << description << "\n"; }) {}
-
-  bool tray_ok() const override { return native_.tray_ok(); }
-  void bind_modes(const Json& physician, const Json& pharmacist) override {
-    native_.bind_modes(physician, pharmacist);
-  }
-  void suspend_shortcuts(bool suspended) override { native_.suspend_shortcuts(suspended); }
-  void tooltip(std::string_view text) override { native_.tooltip(text); }
-  void notify(std::string_view title, std::string_view message) override {
-    native_.notify(title, message);
-  }
-  std::size_t registered_modes() const override {
-    return const_cast<desktop_win32::Native&>(native_).modes().mode_bindings().size();
-  }
-  void close() override { native_.close(); }
-
- private:
-  desktop_win32::Native native_;
-};
 
 inline_assist::Inline::Neighbours engine_parts() {
   inline_assist::Inline::Neighbours parts;
@@ -71,7 +43,13 @@ class InlineEngine final : public Engine {
 
 Controller::Parts system_parts(Controller& controller) {
   Controller::Parts parts;
-  parts.native = std::make_unique<NativeLayer>(controller);
+  parts.native = std::make_unique<NativeModeLayer>(
+      controller.root(),
+      [&controller](win32::HWND, const std::optional<std::string>& role) {
+        controller.invoke(role);
+      },
+      [&controller] { controller.show_settings(); },
+      [](const std::string& description) { std::cerr << description << "\n"; });
   parts.engine = std::make_unique<InlineEngine>(controller);
   return parts;
 }
