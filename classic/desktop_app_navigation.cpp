@@ -4,6 +4,7 @@
 
 #include "classic/desktop_app.h"
 #include "classic/desktop_guide.h"
+#include "classic/desktop_theme.h"
 
 namespace velmora::desktop_app {
 
@@ -50,7 +51,9 @@ void App::navigate(const std::string& key, const std::string& title, const Build
                 key == "guide" ? callback("close_guide", [this] { close_guide(); })
                                : callback("go_back", [this] { go_back(); })});
     pack(back, {"-side", "left"});
-    pack(widget("ttk::label", bar, "title", {"-text", title, "-style", "Section.TLabel"}),
+    // The section style paints the content's white; this heading sits on the page.
+    pack(widget("ttk::label", bar, "title",
+                {"-text", title, "-style", "Section.TLabel", "-background", desktop_theme::PAGE}),
          {"-side", "left", "-padx", "18"});
     if (key != "guide") {
       pack(widget("ttk::button", bar, "guide",
