@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "knowledge/knowledge_proxy.h"
+#include "knowledge/url_parts.h"
+
 namespace velmora::knowledge_transport {
 
 const char* const REDIRECT_MESSAGE = "검색 서버 주소가 변경되었습니다. 운영자에게 알려 주세요.";
@@ -74,6 +77,12 @@ Response CurlOpener::open(const Request& request, double timeout) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  // The proxy the transport decided on, so that libcurl's own reading of the
+  // environment cannot disagree with it ("" goes direct).
+  const UrlParts url = split_url(request.url);
+  const std::string proxy = system_proxy(url.scheme, url.host);
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

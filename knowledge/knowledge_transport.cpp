@@ -1,7 +1,6 @@
 #include "knowledge/knowledge_transport.h"
 
 #include <chrono>
-#include <cstdlib>
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
@@ -10,45 +9,6 @@ namespace velmora::knowledge_transport {
 namespace {
 
 constexpr std::size_t kMaxBody = 1000000;
-
-std::string env(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  return v ? v : "";
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-bool bypassed(const std::string& host) {
-  std::string list = env("no_proxy");
-  if (list.empty()) list = env("NO_PROXY");
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t comma = list.find(',', start);
-    std::string entry =
-        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    start = comma == std::string::npos ? list.size() + 1 : comma + 1;
-    while (!entry.empty() && entry.front() == ' ')
-      entry.erase(0, 1);
-    while (!entry.empty() && entry.back() == ' ')
-      entry.pop_back();
-    if (entry == "*") return true;
-    if (auto colon = entry.rfind(':'); colon != std::string::npos &&
-                                       entry.find(']') == std::string::npos &&
-                                       entry.find(':') == colon)
-      entry.erase(colon);
-    while (!entry.empty() && entry.front() == '.')
-      entry.erase(0, 1);
-    if (entry.empty()) continue;
-    for (char& c : entry)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (host == entry || (host.size() > entry.size() && host.ends_with("." + entry))) return true;
-  }
-  return false;
-}
 
 bool retry_safe(const UrlParts& url, const Request& request) {
   if (url.path != "/v1/terms") return false;
@@ -64,13 +24,6 @@ bool retry_safe(const UrlParts& url, const Request& request) {
 }
 
 }  // namespace
-
-bool proxy_applies(const std::string& scheme, const std::string& host) {
-  std::string proxy = env(scheme + "_proxy");
-  if (proxy.empty() && !(scheme == "http" && !env("REQUEST_METHOD").empty()))
-    proxy = env(upper(scheme) + "_PROXY");
-  return !proxy.empty() && !bypassed(host);
-}
 
 KeepAliveOpener::KeepAliveOpener(const std::string& url, std::shared_ptr<Opener> fallback,
                                  ConnectSteps steps)

@@ -13,12 +13,10 @@
 
 #include "knowledge/knowledge_connection.h"
 #include "knowledge/knowledge_http.h"
+#include "knowledge/knowledge_proxy.h"
 #include "knowledge/url_parts.h"
 
 namespace velmora::knowledge_transport {
-
-// True when the proxy environment sends scheme://host through a proxy.
-bool proxy_applies(const std::string& scheme, const std::string& host);
 
 class KeepAliveOpener : public Opener {
  public:

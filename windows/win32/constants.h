@@ -209,6 +209,7 @@ inline constexpr DWORD KEY_READ = 0x20019;
 inline constexpr DWORD KEY_WOW64_64KEY = 0x0100;
 inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_DWORD = 4;
 
 // Data protection.
 inline constexpr DWORD CRYPTPROTECT_UI_FORBIDDEN = 0x1;

@@ -161,6 +161,24 @@ TEST_F(SystemTest, RegistryValueOfTheInstaller) {
   EXPECT_EQ(api.RegCloseKey(opened), 0);
 }
 
+TEST_F(SystemTest, RegistryDwordValue) {
+  const std::u16string key = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  sim.set_registry_dword(HKEY_CURRENT_USER, key, u"ProxyEnable", 0x01020304);
+  HKEY opened = nullptr;
+  ASSERT_EQ(api.RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), 0);
+  DWORD type = 0, value = 0, size = 2;
+  EXPECT_EQ(
+      api.RegQueryValueExW(opened, u"proxyenable", &type, reinterpret_cast<BYTE*>(&value), &size),
+      static_cast<LONG>(ERROR_MORE_DATA));
+  EXPECT_EQ(size, 4u);
+  ASSERT_EQ(
+      api.RegQueryValueExW(opened, u"ProxyEnable", &type, reinterpret_cast<BYTE*>(&value), &size),
+      0);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(value, 0x01020304u);
+  EXPECT_EQ(api.RegCloseKey(opened), 0);
+}
+
 TEST_F(SystemTest, DataProtectionRoundTripsAndRefusesTampering) {
   Sandbox sandbox;
   std::string sealed, opened;

@@ -205,6 +205,8 @@ class SimControl {
   // --- registry and processes ----------------------------------------------------------------
   virtual void set_registry_value(HKEY root, const std::u16string& key, const std::u16string& name,
                                   const std::u16string& value) = 0;
+  virtual void set_registry_dword(HKEY root, const std::u16string& key, const std::u16string& name,
+                                  DWORD value) = 0;
   virtual void remove_registry_key(HKEY root, const std::u16string& key) = 0;
 };
 

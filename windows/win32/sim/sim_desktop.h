@@ -190,6 +190,8 @@ class SimDesktop final : public Api, public SimControl {
   void set_uia_available(bool available) override;
   void set_registry_value(HKEY root, const std::u16string& key, const std::u16string& name,
                           const std::u16string& value) override;
+  void set_registry_dword(HKEY root, const std::u16string& key, const std::u16string& name,
+                          DWORD value) override;
   void remove_registry_key(HKEY root, const std::u16string& key) override;
 
  private:

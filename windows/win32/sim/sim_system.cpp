@@ -306,8 +306,9 @@ LONG SimDesktop::RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* type, BYTE* dat
   auto& values = state_->registry[open->second];
   auto found = values.find(sim::fold(name == nullptr ? u"" : name));
   if (found == values.end()) return ERROR_FILE_NOT_FOUND;
-  if (type != nullptr) *type = REG_SZ;
-  auto bytes = static_cast<DWORD>((found->second.size() + 1) * sizeof(char16_t));
+  const sim::RegistryValue& value = found->second;
+  if (type != nullptr) *type = value.type;
+  auto bytes = static_cast<DWORD>(value.bytes.size());
   if (data == nullptr) {
     if (size != nullptr) *size = bytes;
     return ERROR_SUCCESS;
@@ -317,7 +318,7 @@ LONG SimDesktop::RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* type, BYTE* dat
     *size = bytes;
     return ERROR_MORE_DATA;
   }
-  std::memcpy(data, found->second.c_str(), bytes);
+  std::memcpy(data, value.bytes.data(), bytes);
   *size = bytes;
   return ERROR_SUCCESS;
 }
@@ -329,8 +330,18 @@ LONG SimDesktop::RegCloseKey(HKEY key) {
 
 void SimDesktop::set_registry_value(HKEY root, const std::u16string& key,
                                     const std::u16string& name, const std::u16string& value) {
+  std::string bytes(reinterpret_cast<const char*>(value.c_str()),
+                    (value.size() + 1) * sizeof(char16_t));
   std::lock_guard lock(state_->mutex);
-  state_->registry[registry_path(root, key)][sim::fold(name)] = value;
+  state_->registry[registry_path(root, key)][sim::fold(name)] = {REG_SZ, std::move(bytes)};
+}
+
+void SimDesktop::set_registry_dword(HKEY root, const std::u16string& key,
+                                    const std::u16string& name, DWORD value) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(bytes.data(), &value, sizeof value);  // little-endian, as on Windows
+  std::lock_guard lock(state_->mutex);
+  state_->registry[registry_path(root, key)][sim::fold(name)] = {REG_DWORD, std::move(bytes)};
 }
 
 void SimDesktop::remove_registry_key(HKEY root, const std::u16string& key) {

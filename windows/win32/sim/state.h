@@ -21,6 +21,13 @@
 
 namespace win32::sim {
 
+// A registry value as RegQueryValueExW hands it out: its type and its bytes
+// (a REG_SZ with its terminating zero).
+struct RegistryValue {
+  DWORD type = 0;
+  std::string bytes;
+};
+
 // A call that must run on another thread (a hook procedure, a message sent
 // to a window of that thread); the caller waits for it with a time-out.
 struct Task {
@@ -204,7 +211,7 @@ struct State : std::enable_shared_from_this<State> {
   HICON stock_icon = nullptr;
 
   std::map<HANDLE, KernelObject> kernel_objects;
-  std::map<std::u16string, std::map<std::u16string, std::u16string>> registry;  // folded key
+  std::map<std::u16string, std::map<std::u16string, RegistryValue>> registry;  // folded key
   std::map<HKEY, std::u16string> open_keys;
   std::map<std::uintptr_t, std::shared_ptr<void>> crypto_objects;
 

@@ -1,0 +1,219 @@
+#include "knowledge/knowledge_proxy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "windows/win32/api.h"
+#include "windows/win32/wide.h"
+
+namespace velmora::knowledge_transport {
+namespace {
+
+const char16_t* const kInternetSettings =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+// Far above any real proxy list; a larger value is not read.
+constexpr win32::DWORD kMaxValueBytes = 65536;
+
+std::atomic<bool> testing_settings{false};
+
+std::string env(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? v : "";
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split(std::string_view s, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    std::size_t at = s.find(separator);
+    parts.push_back(trim(s.substr(0, at)));
+    if (at == std::string_view::npos) return parts;
+    s.remove_prefix(at + 1);
+  }
+}
+
+// Any proxy variable makes the environment the whole configuration.
+bool environment_set() {
+  for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy"})
+    if (!env(name).empty() || !env(upper(name)).empty()) return true;
+  return false;
+}
+
+bool bypassed_by_environment(const std::string& host) {
+  std::string list = env("no_proxy");
+  if (list.empty()) list = env("NO_PROXY");
+  for (std::string_view part : split(list, ',')) {
+    std::string entry(part);
+    if (entry == "*") return true;
+    if (auto colon = entry.rfind(':'); colon != std::string::npos &&
+                                       entry.find(']') == std::string::npos &&
+                                       entry.find(':') == colon)
+      entry.erase(colon);
+    while (!entry.empty() && entry.front() == '.')
+      entry.erase(0, 1);
+    if (entry.empty()) continue;
+    entry = lower(entry);
+    if (host == entry || (host.size() > entry.size() && host.ends_with("." + entry))) return true;
+  }
+  return false;
+}
+
+std::string environment_proxy(const std::string& scheme, const std::string& host) {
+  std::string proxy = env(scheme + "_proxy");
+  // Under CGI the request's own "Proxy:" header arrives as HTTP_PROXY.
+  if (proxy.empty() && !(scheme == "http" && !env("REQUEST_METHOD").empty()))
+    proxy = env(upper(scheme) + "_PROXY");
+  if (proxy.empty() || bypassed_by_environment(host)) return "";
+  return proxy;
+}
+
+// "*" stands for any run of characters, "?" for one; case is ignored.
+bool glob_match(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*')
+    ++p;
+  return p == pattern.size();
+}
+
+std::optional<std::string> read_string(win32::Api& api, win32::HKEY key, const char16_t* name) {
+  win32::DWORD type = 0, size = 0;
+  if (api.RegQueryValueExW(key, name, &type, nullptr, &size) != 0) return std::nullopt;
+  if ((type != win32::REG_SZ && type != win32::REG_EXPAND_SZ) || size > kMaxValueBytes)
+    return std::nullopt;
+  std::u16string data(size / 2 + 1, u'\0');
+  if (api.RegQueryValueExW(key, name, &type, reinterpret_cast<win32::BYTE*>(data.data()), &size) !=
+      0)
+    return std::nullopt;
+  std::u16string_view text(data.data(), std::min<std::size_t>(data.size(), size / 2));
+  // A stored string need not end with its zero, and may hold more than one.
+  return win32::narrow(text.substr(0, text.find(u'\0')));
+}
+
+}  // namespace
+
+std::map<std::string, std::string> parse_proxy_server(std::string_view value) {
+  std::map<std::string, std::string> named;
+  std::string every;
+  for (std::string_view entry : split(value, ';')) {
+    std::string scheme, address;
+    if (auto equals = entry.find('='); equals != std::string_view::npos) {
+      scheme = lower(std::string(trim(entry.substr(0, equals))));
+      address = trim(entry.substr(equals + 1));
+    } else {
+      address = entry;
+    }
+    if (address.empty()) continue;
+    if (address.find("://") == std::string::npos)
+      address = (scheme == "socks" ? "socks4://" : "http://") + address;
+    if (scheme.empty()) {
+      if (every.empty()) every = address;
+    } else {
+      named.emplace(scheme, address);
+    }
+  }
+  std::map<std::string, std::string> servers;
+  if (!every.empty())
+    for (const char* scheme : {"http", "https", "ftp"})
+      servers[scheme] = every;
+  for (const auto& [scheme, address] : named)
+    if (scheme != "socks") servers[scheme] = address;
+  // Windows sends the web schemes through the SOCKS proxy when they have none.
+  if (auto socks = named.find("socks"); socks != named.end())
+    for (const char* scheme : {"http", "https"})
+      servers.emplace(scheme, socks->second);
+  return servers;
+}
+
+std::vector<std::string> parse_proxy_override(std::string_view value) {
+  std::vector<std::string> patterns;
+  for (std::string_view entry : split(value, ';'))
+    if (!entry.empty()) patterns.push_back(lower(std::string(entry)));
+  return patterns;
+}
+
+bool bypassed_by(const std::vector<std::string>& patterns, const std::string& host) {
+  const std::string name = lower(host);
+  for (const std::string& pattern : patterns) {
+    if (pattern == "<local>") {
+      if (name.find('.') == std::string::npos && name.find(':') == std::string::npos) return true;
+    } else if (glob_match(pattern, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<InternetProxy> read_internet_proxy(win32::Api& api) {
+  win32::HKEY key = nullptr;
+  if (api.RegOpenKeyExW(win32::HKEY_CURRENT_USER, kInternetSettings, 0, win32::KEY_READ, &key) != 0)
+    return std::nullopt;
+  struct Close {
+    win32::Api& api;
+    win32::HKEY key;
+    ~Close() { api.RegCloseKey(key); }
+  } close{api, key};
+  win32::DWORD type = 0, enabled = 0, size = sizeof enabled;
+  if (api.RegQueryValueExW(key, u"ProxyEnable", &type, reinterpret_cast<win32::BYTE*>(&enabled),
+                           &size) != 0 ||
+      type != win32::REG_DWORD || size != sizeof enabled || enabled == 0)
+    return std::nullopt;
+  InternetProxy proxy;
+  proxy.servers = parse_proxy_server(read_string(api, key, u"ProxyServer").value_or(""));
+  if (proxy.servers.empty()) return std::nullopt;
+  proxy.bypass = parse_proxy_override(read_string(api, key, u"ProxyOverride").value_or(""));
+  return proxy;
+}
+
+std::string system_proxy(const std::string& scheme, const std::string& host) {
+  if (environment_set()) return environment_proxy(scheme, host);
+  if (!has_internet_settings() && !testing_settings) return "";
+  std::optional<InternetProxy> settings = read_internet_proxy(win32::api());
+  if (!settings) return "";
+  auto server = settings->servers.find(lower(scheme));
+  if (server == settings->servers.end() || bypassed_by(settings->bypass, host)) return "";
+  return server->second;
+}
+
+bool proxy_applies(const std::string& scheme, const std::string& host) {
+  return !system_proxy(scheme, host).empty();
+}
+
+void use_internet_settings_for_testing(bool on) {
+  testing_settings = on;
+}
+
+}  // namespace velmora::knowledge_transport
