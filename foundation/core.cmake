@@ -10,7 +10,7 @@ else()
   set(VELMORA_SEAM_SYSTEM posix)
 endif()
 set(VELMORA_SEAM_SOURCES file.cpp file_info.cpp byte_lock.cpp folders.cpp named_mutex.cpp
-    process.cpp protection.cpp thread_name.cpp)
+    process.cpp protection.cpp thread_name.cpp text_lines.cpp)
 if(WIN32)
   list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp)
 else()
@@ -21,9 +21,11 @@ else()
 endif()
 list(TRANSFORM VELMORA_SEAM_SOURCES
      PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)
-# What every system shares: how a mutex or process handle changes owner.
+# What every system shares: how a mutex or process handle changes owner, and
+# how text gets the system's line ends.
 list(APPEND VELMORA_SEAM_SOURCES ${VELMORA_FOUNDATION_DIR}/platform/named_mutex.cpp
-     ${VELMORA_FOUNDATION_DIR}/platform/process.cpp)
+     ${VELMORA_FOUNDATION_DIR}/platform/process.cpp
+     ${VELMORA_FOUNDATION_DIR}/platform/text_lines.cpp)
 
 add_library(velmora_foundation_core STATIC
   ${VELMORA_FOUNDATION_DIR}/errors.cpp

@@ -6,6 +6,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/json_file.h"
+#include "foundation/platform/text_lines.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/text.h"
 
@@ -118,7 +119,9 @@ void Preferences::save(std::string_view key, const Json& values) {
   Json record = value_;
   record[std::string(key)] = values;
   Json stored = validate_preferences(record);
-  secure_crypto::atomic_write(path_, json::dump_indented(stored), "pharmacy-prefs-");
+  // Written as text: the system's line ends (CR LF on Windows).
+  secure_crypto::atomic_write(path_, platform::as_text_file(json::dump_indented(stored)),
+                              "pharmacy-prefs-");
   value_ = std::move(stored);
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/platform/text_lines.h"
 #include "foundation/secure_crypto.h"
 #include "pharmacy/pharmacy_workflow_preferences.h"
 #include "tests/support/refusal.h"
@@ -131,13 +132,32 @@ TEST(Preferences, NoFileThenFirstSaveCreatesFolderAndFile) {
   EXPECT_FALSE(fs::exists(path));
 
   prefs.save("favorites", Json::array({"123456789"}));
+  // Written as text: the system's line ends.
   EXPECT_EQ(read_file(path),
-            "{\n  \"version\": 1,\n  \"favorites\": [\n    \"123456789\"\n  ],\n"
-            "  \"watchwords\": []\n}");
+            platform::as_text_file("{\n  \"version\": 1,\n  \"favorites\": [\n    \"123456789\"\n"
+                                   "  ],\n  \"watchwords\": []\n}"));
   prefs.save("watchwords", Json::array({" 품절 "}));
   EXPECT_EQ(prefs.value(), content(Json::array({"123456789"}), Json::array({"품절"})));
   EXPECT_EQ(Preferences(path).value(), prefs.value());
   EXPECT_FALSE(leftover_temporary(path.parent_path()));
+}
+
+TEST(Preferences, WindowsAndLinuxFilesReadAlike) {
+  TempDir dir;
+  const std::string lf =
+      "{\n  \"version\": 1,\n  \"favorites\": [\n    \"123456789\"\n  ],\n"
+      "  \"watchwords\": [\n    \"품절\"\n  ]\n}";
+  const std::string crlf = platform::with_line_ends(lf, "\r\n");
+  ASSERT_NE(crlf, lf);
+  for (const std::string& bytes : {lf, crlf}) {
+    write_file(dir / "p.json", bytes);
+    Preferences prefs(dir / "p.json");
+    EXPECT_EQ(prefs.error(), "");
+    EXPECT_EQ(prefs.value(), content(Json::array({"123456789"}), Json::array({"품절"})));
+    // Saving the same content writes it back in this system's form.
+    prefs.save("favorites", Json::array({"123456789"}));
+    EXPECT_EQ(read_file(dir / "p.json"), platform::as_text_file(lf));
+  }
 }
 
 TEST(Preferences, DefaultPathLiesInTheConfigurationFolder) {
