@@ -1,0 +1,25 @@
+# The Windows programs' resources: the icon, the application manifest and the
+# version information, made from the templates beside this file.
+#   velmora_windows_resources(TARGET NAME name DESCRIPTION text FILENAME file.exe ICON path.ico)
+# The version resource gives the release version with a fourth part 0.
+set(VELMORA_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(velmora_windows_resources target)
+  cmake_parse_arguments(arg "" "NAME;DESCRIPTION;FILENAME;ICON" "" ${ARGN})
+  if(NOT VELMORA_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "VELMORA_VERSION must be three numbers for the version resource: ${VELMORA_VERSION}")
+  endif()
+  set(VELMORA_MANIFEST_NAME "Velmora.${arg_NAME}")
+  set(VELMORA_FILE_DESCRIPTION "${arg_DESCRIPTION}")
+  set(VELMORA_INTERNAL_NAME "${arg_NAME}")
+  set(VELMORA_ORIGINAL_FILENAME "${arg_FILENAME}")
+  set(VELMORA_ICON_FILE "${arg_ICON}")
+  set(VELMORA_FILE_VERSION "${VELMORA_VERSION}.0")
+  string(REPLACE "." "," VELMORA_FILE_VERSION_COMMAS "${VELMORA_FILE_VERSION}")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/resources/${arg_NAME})
+  set(VELMORA_MANIFEST_FILE ${out}.manifest)
+  configure_file(${VELMORA_RESOURCES_DIR}/velmora.manifest.in ${out}.manifest @ONLY)
+  configure_file(${VELMORA_RESOURCES_DIR}/velmora.rc.in ${out}.rc @ONLY)
+  set_source_files_properties(${out}.rc PROPERTIES OBJECT_DEPENDS "${out}.manifest;${arg_ICON}")
+  target_sources(${target} PRIVATE ${out}.rc)
+endfunction()
