@@ -30,3 +30,6 @@ endif()
 
 include(cmake/platform/foundation_core.cmake)
 include(cmake/platform/facade.cmake)
+if(VELMORA_TESTS)
+  include(tests/windows/e2e/e2e.cmake)
+endif()
