@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "foundation/errors.h"
 #include "windows/win32/api.h"
 #include "windows/win32/wide.h"
 
@@ -120,7 +121,11 @@ std::optional<std::string> read_string(win32::Api& api, win32::HKEY key, const c
     return std::nullopt;
   std::u16string_view text(data.data(), std::min<std::size_t>(data.size(), size / 2));
   // A stored string need not end with its zero, and may hold more than one.
-  return win32::narrow(text.substr(0, text.find(u'\0')));
+  try {
+    return win32::narrow(text.substr(0, text.find(u'\0')));
+  } catch (const velmora::ValueError&) {
+    return std::nullopt;  // an unpaired surrogate: no text a proxy list can hold
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${t
 # foundation tests: its build constants must not depend on one compiler's
 # order of static initialisation.
 fuzz_targets=(http_reply knowledge_text xlsx xls store update_manifest xlsx_xml excel_preview
-  personal_files priority_csv runtime_receipt command_line knowledge_client knowledge_curl update_https
+  personal_files priority_csv runtime_receipt command_line knowledge_client knowledge_curl knowledge_proxy update_https
   bundle_list showcase_catalog showcase_manifest showcase_gzip
   news_plain news_reply news_preferences)
 CC=clang CXX=clang++ stage "build (clang: fuzz, foundation)" build build/fuzz \

@@ -112,6 +112,11 @@ TEST_F(InternetSettingsTest, EnabledServerAppliesAndSwitchedOffDoesNot) {
   plant(1, "proxy:8080");
   EXPECT_EQ(system_proxy("https", "knowledge.test"), "http://proxy:8080");
   EXPECT_TRUE(proxy_applies("http", "knowledge.test"));
+  // A list that is no text (an unpaired surrogate) names no proxy.
+  desk->set_registry_value(win32::HKEY_CURRENT_USER, kSettings, u"ProxyServer",
+                           std::u16string(u"proxy:8080") + char16_t(0xD800));
+  EXPECT_FALSE(proxy_applies("https", "knowledge.test"));
+  plant(1, "proxy:8080");
   // A ProxyEnable that is no DWORD does not switch the proxy on.
   desk->set_registry_value(win32::HKEY_CURRENT_USER, kSettings, u"ProxyEnable", u"1");
   EXPECT_FALSE(proxy_applies("https", "knowledge.test"));
