@@ -42,6 +42,8 @@ class Backend {
   // only reads the registry, so the back end writes it.
   virtual void set_registry_string(const std::u16string& key, const std::u16string& name,
                                    const std::u16string& value) = 0;
+  virtual void set_registry_dword(const std::u16string& key, const std::u16string& name,
+                                  win32::DWORD value) = 0;
   virtual void remove_registry_key(const std::u16string& key) = 0;
   // Presses the button id in the next message box titled caption, as a user
   // would; without this a message box waits forever.

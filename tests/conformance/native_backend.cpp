@@ -129,6 +129,10 @@ class NativeBackend final : public Backend {
                            const std::u16string& value) override {
     native_set_registry_string(key, name, value);
   }
+  void set_registry_dword(const std::u16string& key, const std::u16string& name,
+                          win32::DWORD value) override {
+    native_set_registry_dword(key, name, value);
+  }
   void remove_registry_key(const std::u16string& key) override { native_remove_registry_key(key); }
   void answer_message_box(const std::u16string& caption, int id) override {
     native_answer_message_box(caption, id);

@@ -19,6 +19,12 @@ void native_set_registry_string(const std::u16string& key, const std::u16string&
                     static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
 }
 
+void native_set_registry_dword(const std::u16string& key, const std::u16string& name,
+                               unsigned long value) {
+  const DWORD data = value;
+  ::RegSetKeyValueW(HKEY_CURRENT_USER, wide(key), wide(name), REG_DWORD, &data, sizeof data);
+}
+
 void native_remove_registry_key(const std::u16string& key) {
   ::RegDeleteTreeW(HKEY_CURRENT_USER, wide(key));
 }

@@ -125,6 +125,26 @@ TEST_F(ConformanceTest, RegistryTextReadsBackWithItsTerminator) {
   backend().remove_registry_key(key);
 }
 
+TEST_F(ConformanceTest, RegistryDwordReadsBackAsFourBytes) {
+  const std::u16string key = unique(u"Software\\VelmoraConformance");
+  backend().set_registry_dword(key, u"ProxyEnable", 0x01020304);
+  HKEY handle = nullptr;
+  ASSERT_EQ(api->RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle),
+            static_cast<LONG>(ERROR_SUCCESS));
+  DWORD type = 0, value = 0, size = 2;
+  EXPECT_EQ(
+      api->RegQueryValueExW(handle, u"ProxyEnable", &type, reinterpret_cast<BYTE*>(&value), &size),
+      static_cast<LONG>(ERROR_MORE_DATA));
+  EXPECT_EQ(size, sizeof value);
+  EXPECT_EQ(
+      api->RegQueryValueExW(handle, u"ProxyEnable", &type, reinterpret_cast<BYTE*>(&value), &size),
+      static_cast<LONG>(ERROR_SUCCESS));
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(value, 0x01020304u);
+  EXPECT_EQ(api->RegCloseKey(handle), static_cast<LONG>(ERROR_SUCCESS));
+  backend().remove_registry_key(key);
+}
+
 TEST_F(ConformanceTest, RsaSignaturesVerifyAndAlteredOnesAreRefused) {
   BCRYPT_ALG_HANDLE provider = nullptr;
   ASSERT_EQ(api->BCryptOpenAlgorithmProvider(&provider, u"RSA", nullptr, 0), 0);

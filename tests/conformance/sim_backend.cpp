@@ -51,6 +51,10 @@ class SimBackend final : public Backend {
                            const std::u16string& value) override {
     desktop_->control().set_registry_value(win32::HKEY_CURRENT_USER, key, name, value);
   }
+  void set_registry_dword(const std::u16string& key, const std::u16string& name,
+                          win32::DWORD value) override {
+    desktop_->control().set_registry_dword(win32::HKEY_CURRENT_USER, key, name, value);
+  }
   void remove_registry_key(const std::u16string& key) override {
     desktop_->control().remove_registry_key(win32::HKEY_CURRENT_USER, key);
   }
