@@ -142,7 +142,7 @@ class Gate {
 
   // The company's id and name as its rows share them, or nullptr.
   const std::pair<ShowcaseText, ShowcaseText>* company_of(const Json& id,
-                                                           std::string_view other_kind) const {
+                                                          std::string_view other_kind) const {
     const ShowcaseCompany* found = catalog_.company(identifier(id));
     if (found && (found->kind == other_kind || found->kind == "both"))
       return &company_texts_[static_cast<std::size_t>(found - catalog_.companies.data())];
@@ -229,9 +229,8 @@ class Gate {
     if (medicines) {
       row.medicine = showcase_medicines::normalize(item, &text_rule);
       ShowcaseMedicine& m = row.medicine;
-      for (ShowcaseText* part : {&m.ingredient, &m.strength, &m.form_text, &m.route,
-                                 &m.class_code, &m.class_name, &m.storage, &m.origin, &m.form,
-                                 &m.product_type})
+      for (ShowcaseText* part : {&m.ingredient, &m.strength, &m.form_text, &m.route, &m.class_code,
+                                 &m.class_name, &m.storage, &m.origin, &m.form, &m.product_type})
         *part = shared(*part);
     }
     photo(item, row);
