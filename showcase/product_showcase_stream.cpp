@@ -200,7 +200,12 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
       builder_.emplace(building_, false);
       capture_depth_ = depth_;
       ++depth_;
-      return object ? builder_->start_object(n) : builder_->start_array(n);
+      if (!object) return builder_->start_array(n);
+      if (!builder_->start_object(n)) return false;
+      // A product has some twenty members: one block for them, not one for
+      // each doubling (the doublings were a tenth of a load).
+      building_.get_ref<Json::object_t&>().reserve(32);
+      return true;
     } else if (list_item() && list_ == List::count) {
       ++*products_count_;
     }
