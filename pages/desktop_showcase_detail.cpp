@@ -1,6 +1,7 @@
 #include "pages/desktop_showcase_detail.h"
 
 #include <QScrollBar>
+#include <string_view>
 
 #include "foundation/errors.h"
 #include "pages/desktop_showcase_directory.h"
@@ -14,8 +15,8 @@ namespace velmora::desktop_showcase {
 namespace dm = desktop_modern;
 namespace {
 
-QString text(const std::string& value) {
-  return QString::fromStdString(value);
+QString text(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
 }  // namespace

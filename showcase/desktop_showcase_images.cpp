@@ -67,7 +67,7 @@ bool is_photo_name(std::string_view name) {
 fs::path photo_path(const ShowcaseProduct& row) {
   const ShowcaseImageEntry& entry = entry_of(row);
   if (!row._assets) throw KeyError("_assets");
-  const fs::path root = fs::path(*row._assets);
+  const fs::path root = fs::path(row._assets->view());
   const fs::path folder = root / "product-images";
   const std::string name = entry.sha256 + ".jpg";
   if (!is_photo_name(name)) throw ValueError(kBadName);

@@ -27,6 +27,30 @@ bool control_or_format(char32_t c) {
   return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
+// Printable ASCII, line feeds, U+00B7 and precomposed Hangul syllables
+// only: text no Cc/Cf check can refuse, as most catalog text is, so it need
+// not be decoded and asked of ICU character by character.
+bool plainly_printable(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c >= 0x20 && c < 0x7F) || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xB7) {
+      i += 2;
+      continue;
+    }
+    if (c < 0xEA || c > 0xED || i + 2 >= s.size()) return false;
+    const auto b = static_cast<unsigned char>(s[i + 1]), d = static_cast<unsigned char>(s[i + 2]);
+    if ((b & 0xC0) != 0x80 || (d & 0xC0) != 0x80) return false;
+    const char32_t code = (char32_t(c & 0x0F) << 12) | (char32_t(b & 0x3F) << 6) | (d & 0x3F);
+    if (code < 0xAC00 || code > 0xD7A3) return false;
+    i += 3;
+  }
+  return true;
+}
+
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -148,8 +172,9 @@ std::string text(const Json& value, std::size_t maximum, bool optional) {
   if (text::length(raw) > maximum) throw ValueError(TEXT_FORM);
   std::string trimmed = text::strip(raw);
   if (!optional && trimmed.empty()) throw ValueError(TEXT_FORM);
-  for (char32_t c : text::to_u32(raw))
-    if (c != U'\n' && control_or_format(c)) throw ValueError(TEXT_CHARACTER);
+  if (!plainly_printable(raw))
+    for (char32_t c : text::to_u32(raw))
+      if (c != U'\n' && control_or_format(c)) throw ValueError(TEXT_CHARACTER);
   return trimmed;
 }
 

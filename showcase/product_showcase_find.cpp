@@ -50,21 +50,27 @@ std::vector<const ShowcaseProduct*> find(const ShowcaseCatalog& catalog, const F
     candidates = &hits;
   }
 
+  // Which search key the predicate reads, to fetch it ahead.
+  bool reads_search = false, reads_initials = false;
+  if (predicate)
+    for (const showcase_medicines::Matcher::Term& term : predicate->terms())
+      (term.kind == showcase_medicines::Matcher::Kind::initial ? reads_initials : reads_search) =
+          true;
+
   std::vector<const ShowcaseProduct*> kept;
   // The sorted view visits the rows out of their stored order, so each row
-  // would cost a wait on memory: the fields read first are fetched a few
-  // rows ahead, and the search text, once its row is in, half as far ahead.
+  // would cost a wait on memory: the row's first cache line (the fields read
+  // here) is fetched a few rows ahead, and the search text, once its row is
+  // in, half as far ahead.
   constexpr std::size_t AHEAD = 16;
   const std::vector<const ShowcaseProduct*>& rows = *candidates;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + AHEAD < rows.size()) {
-      const ShowcaseProduct* next = rows[i + AHEAD];
-      __builtin_prefetch(&next->section);
-      __builtin_prefetch(&next->expires);
-      __builtin_prefetch(&next->_search);
+    if (i + AHEAD < rows.size()) __builtin_prefetch(rows[i + AHEAD]);
+    if (predicate && i + AHEAD / 2 < rows.size()) {
+      const ShowcaseProduct* next = rows[i + AHEAD / 2];
+      if (reads_search) __builtin_prefetch(next->_search.data());
+      if (reads_initials) __builtin_prefetch(next->_initials.data());
     }
-    if (predicate && i + AHEAD / 2 < rows.size())
-      __builtin_prefetch(rows[i + AHEAD / 2]->_search.data());
     const ShowcaseProduct* row = rows[i];
     if (row->section != filters.section) continue;
     if (row->audience != filters.role && row->audience != "both") continue;
@@ -76,7 +82,7 @@ std::vector<const ShowcaseProduct*> find(const ShowcaseCatalog& catalog, const F
     if (!filters.manufacturer.empty() && row->manufacturer != filters.manufacturer) continue;
     if (!filters.classification.empty() && row->classification != filters.classification) continue;
     if (!filters.form.empty() && row->medicine.form != filters.form) continue;
-    if (filters.saved && !filters.saved->contains(row->id)) continue;
+    if (filters.saved && !filters.saved->contains(row->id.str())) continue;
     if (predicate && !(*predicate)(*row)) continue;
     kept.push_back(row);
   }

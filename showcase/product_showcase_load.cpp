@@ -57,7 +57,7 @@ void copy_product_images(const fs::path& destination) {
   const ShowcaseCatalog catalog = load();
   std::set<std::string> images;
   for (const ShowcaseProduct& row : catalog.products)
-    if (!row.image.empty()) images.insert(row.image);
+    if (!row.image.empty()) images.insert(row.image.str());
   const fs::path base = fs::weakly_canonical(fs::absolute(destination));
   for (const std::string& image : images) {
     const fs::path source = *product_image(image);

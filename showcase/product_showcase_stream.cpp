@@ -88,21 +88,27 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
   std::optional<std::size_t> products_count() const { return products_count_; }
   std::size_t products_occurrences() const { return occurrences_; }
 
-  bool null() override { return builder_ ? builder_->null() : place(Json(nullptr)); }
-  bool boolean(bool v) override { return builder_ ? builder_->boolean(v) : place(Json(v)); }
+  bool null() override {
+    return builder_ ? builder_->null() : place([] { return Json(nullptr); });
+  }
+  bool boolean(bool v) override {
+    return builder_ ? builder_->boolean(v) : place([v] { return Json(v); });
+  }
   bool number_integer(number_integer_t v) override {
-    return builder_ ? builder_->number_integer(v) : place(Json(v));
+    return builder_ ? builder_->number_integer(v) : place([v] { return Json(v); });
   }
   bool number_unsigned(number_unsigned_t v) override {
-    return builder_ ? builder_->number_unsigned(v) : place(Json(v));
+    return builder_ ? builder_->number_unsigned(v) : place([v] { return Json(v); });
   }
   bool number_float(number_float_t v, const string_t& literal) override {
     // An integer beyond 64 bits arrives as a float: refused, as the strict reader does.
     if (literal.find_first_of(".eE") == string_t::npos) return false;
-    return builder_ ? builder_->number_float(v, literal) : place(Json(v));
+    return builder_ ? builder_->number_float(v, literal) : place([v] { return Json(v); });
   }
   bool string(string_t& v) override {
-    return builder_ ? builder_->string(v) : place(Json(std::move(v)));
+    // A copy, and only of a value kept: v is the parser's own buffer, which
+    // keeps its size for the next string when left in place.
+    return builder_ ? builder_->string(v) : place([&v] { return Json(v); });
   }
   bool binary(binary_t&) override { return false; }
   bool start_object(std::size_t n) override { return open(true, n); }
@@ -137,18 +143,22 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
     return name == "schema" || name == "demo" || name == "updated";
   }
 
-  // A scalar value where depth_ says.
-  bool place(Json value) {
+  // A scalar value where depth_ says; value() makes it, only when it is kept
+  // (the first pass passes over some two million of them).
+  template <class Make>
+  bool place(const Make& value) {
     if (member_value()) {
       if (member_ == "products") {
         ++occurrences_;
         products_count_.reset();
       } else if (mode_ == Mode::head && (head_scalar(member_) || keep_limit(member_))) {
-        head_[member_] = std::move(value);
+        head_[member_] = value();
       }
+    } else if (list_item() && list_ == List::count) {
+      ++*products_count_;
     } else if (list_item() &&
                (list_ != List::keep || head_[member_].size() < keep_limit(member_))) {
-      item(std::move(value));
+      item(value());
     }
     return true;
   }
@@ -200,7 +210,12 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
       builder_.emplace(building_, false);
       capture_depth_ = depth_;
       ++depth_;
-      return object ? builder_->start_object(n) : builder_->start_array(n);
+      if (!object) return builder_->start_array(n);
+      if (!builder_->start_object(n)) return false;
+      // A product has some twenty members: one block for them, not one for
+      // each doubling (the doublings were a tenth of a load).
+      building_.get_ref<Json::object_t&>().reserve(32);
+      return true;
     } else if (list_item() && list_ == List::count) {
       ++*products_count_;
     }

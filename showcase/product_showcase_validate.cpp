@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t MAX_HOSTS = 5000;
 constexpr std::size_t MAX_STORES = 30;
 constexpr std::int64_t MAX_PHOTO_BYTES = 120'000;
+// Distinct texts the gate shares between rows.
+constexpr std::size_t MAX_SHARED = 1 << 16;
 
 const Json& member(const Json& object, std::string_view name) {
   static const Json null;
@@ -134,13 +136,28 @@ class Gate {
     ShowcaseCompany record{id, text(member(item, "name"), 80), kind.get<std::string>(),
                            text(text_member(item, "description"), 300, true)};
     catalog_._company_index.emplace(id, catalog_.companies.size());
+    company_texts_.push_back({record.id, record.name});
     catalog_.companies.push_back(std::move(record));
   }
 
-  const ShowcaseCompany* company_of(const Json& id, std::string_view other_kind) const {
+  // The company's id and name as its rows share them, or nullptr.
+  const std::pair<ShowcaseText, ShowcaseText>* company_of(const Json& id,
+                                                          std::string_view other_kind) const {
     const ShowcaseCompany* found = catalog_.company(identifier(id));
-    if (found && (found->kind == other_kind || found->kind == "both")) return found;
+    if (found && (found->kind == other_kind || found->kind == "both"))
+      return &company_texts_[static_cast<std::size_t>(found - catalog_.companies.data())];
     return nullptr;
+  }
+
+  // One block for every row with this text: kinds, dates and labels repeat
+  // from row to row. The table stops growing at a bound, so a catalog whose
+  // texts never repeat costs no more than one without sharing.
+  ShowcaseText shared(std::string_view value) {
+    if (value.empty()) return {};
+    if (auto found = shared_.find(value); found != shared_.end()) return found->second;
+    ShowcaseText text(value);
+    if (shared_.size() < MAX_SHARED) shared_.emplace(text.view(), text);
+    return text;
   }
 
   void product(const Json& item) {
@@ -160,8 +177,8 @@ class Gate {
       throw ValueError("제품 종류를 확인해 주세요.");
     bool medicines = section == "medicines";
 
-    const ShowcaseCompany* manufacturer = company_of(member(item, "manufacturer"), "manufacturer");
-    const ShowcaseCompany* supplier = company_of(member(item, "supplier"), "supplier");
+    const auto* manufacturer = company_of(member(item, "manufacturer"), "manufacturer");
+    const auto* supplier = company_of(member(item, "supplier"), "supplier");
     if (!manufacturer || !supplier)
       throw ValueError("제품의 제조사와 판매처를 각각 등록해 주세요.");
 
@@ -184,32 +201,38 @@ class Gate {
     if (expires < verified) throw ValueError("제품 공개 종료일이 확인일보다 빠릅니다.");
     auto [url, source_url] = links(item, id);
 
-    // Built in its place: a row is some forty texts, not worth moving. A
-    // refusal below ends the whole catalog, half-built row and all.
+    // Built in its place. A refusal below ends the whole catalog, half-built
+    // row and all.
     ShowcaseProduct& row = catalog_.products.emplace_back();
     row.id = id;
     row.name = text(member(item, "name"), 150);
-    row.manufacturer = manufacturer->id;
-    row.supplier = supplier->id;
-    row.manufacturer_name = manufacturer->name;
-    row.supplier_name = supplier->name;
-    row.section = section.get<std::string>();
-    row.category = category.get<std::string>();
-    row.audience = audience.get<std::string>();
-    row.classification = classification.get<std::string>();
+    row.manufacturer = manufacturer->first;
+    row.supplier = supplier->first;
+    row.manufacturer_name = manufacturer->second;
+    row.supplier_name = supplier->second;
+    row.section = shared(section.get_ref<const std::string&>());
+    row.category = shared(category.get_ref<const std::string&>());
+    row.audience = shared(audience.get_ref<const std::string&>());
+    row.classification = shared(classification.get_ref<const std::string&>());
     row.sponsored = sponsored.get<bool>();
-    row.sponsor = std::move(sponsor);
+    row.sponsor = shared(sponsor);
     row.summary = text(member(item, "summary"), 800);
     row.specification = text(member(item, "specification"), 300);
-    row.pack = text(member(item, "pack"), 180);
-    row.verified = std::move(verified);
-    row.expires = std::move(expires);
+    row.pack = shared(text(member(item, "pack"), 180));
+    row.verified = shared(verified);
+    row.expires = shared(expires);
     row.url = std::move(url);
     row.source_url = std::move(source_url);
     row.demo = options_.demo;
     row.image = text(text_member(item, "image"), 120, true);
-    row.price_text = text(text_member(item, "price_text"), 100, true);
-    if (medicines) row.medicine = showcase_medicines::normalize(item, &text_rule);
+    row.price_text = shared(text(text_member(item, "price_text"), 100, true));
+    if (medicines) {
+      row.medicine = showcase_medicines::normalize(item, &text_rule);
+      ShowcaseMedicine& m = row.medicine;
+      for (ShowcaseText* part : {&m.ingredient, &m.strength, &m.form_text, &m.route, &m.class_code,
+                                 &m.class_name, &m.storage, &m.origin, &m.form, &m.product_type})
+        *part = shared(*part);
+    }
     photo(item, row);
     if (options_.assets) row._assets = assets_text_;
     showcase_medicines::index(row);
@@ -251,9 +274,9 @@ class Gate {
       return;
     }
     // Each distinct photo file is checked once per catalog.
-    if (photos_.contains(row.image)) return;
+    if (photos_.contains(row.image.str())) return;
     product_image(row.image, options_.assets);
-    photos_.emplace(row.image, std::nullopt);
+    photos_.emplace(row.image.str(), std::nullopt);
   }
 
   void store(const Json& item) {
@@ -276,7 +299,7 @@ class Gate {
     for (const ShowcaseProduct& row : catalog_.products) {
       catalog_._ordered.push_back(&row);
       if (!row.medicine.item_code.empty())
-        catalog_._by_code[row.medicine.item_code].push_back(&row);
+        catalog_._by_code[row.medicine.item_code.str()].push_back(&row);
     }
     std::stable_sort(catalog_._ordered.begin(), catalog_._ordered.end(),
                      [](const ShowcaseProduct* a, const ShowcaseProduct* b) {
@@ -289,7 +312,10 @@ class Gate {
   const ValidateOptions& options_;
   ShowcaseCatalog catalog_;
   HostSet hosts_;
-  std::string assets_text_;
+  ShowcaseText assets_text_;
+  // The rows' texts of each company: its id and name.
+  std::vector<std::pair<ShowcaseText, ShowcaseText>> company_texts_;
+  std::unordered_map<std::string_view, ShowcaseText> shared_;
   std::unordered_set<std::string> product_ids_;
   // Photo name -> its signed entry, or nothing for a file already checked.
   std::unordered_map<std::string, std::optional<ShowcaseImageEntry>> photos_;

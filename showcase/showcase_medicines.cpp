@@ -39,7 +39,7 @@ std::vector<std::string> checked_groups(const Json& medicine, const Json& item) 
   return groups;
 }
 
-bool nine_digits(const std::string& code) {
+bool nine_digits(std::string_view code) {
   std::u32string chars = text::to_u32(code);
   return chars.size() == 9 && std::all_of(chars.begin(), chars.end(), text::is_decimal);
 }
@@ -98,7 +98,8 @@ ShowcaseMedicine normalize(const Json& item, TextRule text) {
 }
 
 std::string brief(const ShowcaseProduct& row) {
-  std::vector<std::string> parts = {classification_label(row.classification), row.medicine.form};
+  std::vector<std::string> parts = {classification_label(row.classification),
+                                    row.medicine.form.str()};
   parts.insert(parts.end(), row.medicine.groups.begin(), row.medicine.groups.end());
   return joined(parts, DOT);
 }
@@ -106,11 +107,13 @@ std::string brief(const ShowcaseProduct& row) {
 std::string details(const ShowcaseProduct& row) {
   const ShowcaseMedicine& m = row.medicine;
   std::vector<std::string> codes;
-  for (const std::string* part : {&m.class_code, &m.class_name})
-    if (!part->empty()) codes.push_back(*part);
-  const std::pair<std::string_view, std::string> entries[] = {
-      {"구분", classification_label(row.classification)},
-      {"약품 종류", joined(m.groups, DOT)},
+  for (const ShowcaseText* part : {&m.class_code, &m.class_name})
+    if (!part->empty()) codes.push_back(part->str());
+  const std::string label = classification_label(row.classification),
+                    groups = joined(m.groups, DOT), classes = joined(codes, " ");
+  const std::pair<std::string_view, std::string_view> entries[] = {
+      {"구분", label},
+      {"약품 종류", groups},
       {"성분", m.ingredient},
       {"함량", m.strength},
       {"제형", m.form_text.empty() ? m.form : m.form_text},
@@ -121,11 +124,11 @@ std::string details(const ShowcaseProduct& row) {
       {"제조·수입", m.origin},
       {"품목기준코드", m.item_code},
       {"표준코드", m.standard_code},
-      {"공식 약효분류", joined(codes, " ")},
+      {"공식 약효분류", classes},
   };
   std::vector<std::string> kept;
   for (const auto& [label, value] : entries)
-    if (!value.empty()) kept.push_back(std::string(label) + "  " + value);
+    if (!value.empty()) kept.push_back(std::string(label) + "  " + std::string(value));
   return joined(kept, "\n\n");
 }
 

@@ -32,7 +32,7 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> CL
 struct Field {
   std::string_view name;
   std::size_t limit;
-  std::string ShowcaseMedicine::*member;
+  ShowcaseText ShowcaseMedicine::*member;
 };
 inline constexpr std::array<Field, 10> FIELDS = {{
     {"item_code", 9, &ShowcaseMedicine::item_code},

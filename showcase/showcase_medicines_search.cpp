@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/text.h"
 #include "foundation/utf8.h"
 #include "showcase/showcase_medicines.h"
@@ -36,19 +40,68 @@ char32_t next_code_point(std::string_view s, std::size_t start) {
   return one.empty() ? 0 : one.front();
 }
 
+// The precomposed Hangul syllable (U+AC00..U+D7A3) whose three bytes begin at
+// i, or 0.
+char32_t syllable_at(std::string_view s, std::size_t i) {
+  if (i + 2 >= s.size()) return 0;
+  const auto a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]),
+             c = static_cast<unsigned char>(s[i + 2]);
+  if (a < 0xEA || a > 0xED || (b & 0xC0) != 0x80 || (c & 0xC0) != 0x80) return 0;
+  const char32_t code = (char32_t(a & 0x0F) << 12) | (char32_t(b & 0x3F) << 6) | (c & 0x3F);
+  return code >= 0xAC00 && code <= 0xD7A3 ? code : 0;
+}
+
+// Text of ASCII, precomposed Hangul syllables and U+00B7 alone, as most of a
+// catalog is: NFKC leaves it as it stands (no syllable meets a trailing
+// jamo, nothing else composes or decomposes) and case folding only lowers
+// A-Z. Such text skips ICU's round trip through UTF-16.
+bool plain(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xB7) {
+      i += 2;
+    } else if (syllable_at(s, i) != 0) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool digit_or_point(char32_t c) {
   return c == U'.' || text::is_decimal(c);
 }
 
-// The first place of needle in haystack from `from` on. glibc's memmem skips
-// ahead where string_view::find stops at every lead byte of the needle, and
-// in Korean text one lead byte begins about every second character.
+// The first place of needle in haystack from `from` on. Korean text begins
+// a character at about every third byte with one of four lead bytes, so a
+// scan for the needle's first byte stops everywhere: sixteen places at a
+// time are tested for the needle's first and last byte together, and only
+// those that hold both are compared. glibc's memmem takes what is left.
 std::size_t find_from(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
   if (from > haystack.size()) return std::string_view::npos;
-  const void* at =
-      memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - haystack.data())
-            : std::string_view::npos;
+  const std::size_t n = needle.size(), size = haystack.size();
+  const char* h = haystack.data();
+#if defined(__SSE2__)
+  if (n >= 2 && n <= size - from) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; from + 16 + n - 1 <= size; from += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + from));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + from + n - 1));
+      auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (std::memcmp(h + at + 1, needle.data() + 1, n - 2) == 0) return at;
+      }
+    }
+  }
+#endif
+  const void* at = memmem(h + from, size - from, needle.data(), n);
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - h) : std::string_view::npos;
 }
 
 // The number occurs with neither a digit nor a point directly around it.
@@ -103,6 +156,12 @@ std::vector<Matcher::Term> terms_of(const std::u32string& chars) {
 // pairs, new compatibility digits) stay as they are; Hangul, the jamo, Latin
 // letters, digits and U+00B7 fold the same in every later version.
 std::string fold(std::string_view value) {
+  if (plain(value)) {
+    std::string folded(value);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
   std::u32string chars = text::to_u32(text::casefold(text::nfkc(value)));
   for (char32_t& c : chars)
     if (c >= 0x1100 && c <= 0x1112) c = INITIALS[c - 0x1100];
@@ -110,6 +169,26 @@ std::string fold(std::string_view value) {
 }
 
 std::string initials(std::string_view value) {
+  if (plain(value)) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+      const char32_t c = syllable_at(value, i);
+      if (c == 0) {
+        const std::size_t length = static_cast<unsigned char>(value[i]) < 0x80 ? 1 : 2;
+        out.append(value, i, length);
+        i += length;
+        continue;
+      }
+      // The compatibility letters lie in U+3131..U+314E: three bytes.
+      const char32_t initial = INITIALS[(c - 0xAC00) / 588];
+      out += static_cast<char>(0xE0 | (initial >> 12));
+      out += static_cast<char>(0x80 | ((initial >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (initial & 0x3F));
+      i += 3;
+    }
+    return out;
+  }
   std::u32string chars = text::to_u32(value);
   for (char32_t& c : chars)
     if (c >= 0xAC00 && c <= 0xD7A3) c = INITIALS[(c - 0xAC00) / 588];
@@ -119,13 +198,13 @@ std::string initials(std::string_view value) {
 void index(ShowcaseProduct& row) {
   const ShowcaseMedicine& medicine = row.medicine;
   // Empty parts keep their place, so the search text has a fixed shape.
-  std::string joined = row.name;
+  std::string joined(row.name);
   auto add = [&](std::string_view part) {
     joined += ' ';
     joined += part;
   };
-  for (const std::string* part : {&row.manufacturer_name, &row.supplier_name, &row.category,
-                                  &row.summary, &row.specification, &row.pack})
+  for (const ShowcaseText* part : {&row.manufacturer_name, &row.supplier_name, &row.category,
+                                   &row.summary, &row.specification, &row.pack})
     add(*part);
   for (const Field& field : FIELDS)
     add(medicine.*field.member);

@@ -124,7 +124,7 @@ ShowcaseSnapshot verify(std::string_view raw, const fs::path& state, const Catal
     // A plain release carries exactly the photos its products name.
     std::set<std::string> named = {std::string(PLAIN_CATALOG)};
     for (const ShowcaseProduct& product : data->products)
-      if (!product.image.empty()) named.insert(product.image);
+      if (!product.image.empty()) named.insert(product.image.str());
     std::set<std::string> listed;
     for (auto it = files.begin(); it != files.end(); ++it)
       listed.insert(it.key());

@@ -1,10 +1,13 @@
 // Medicine records, the folded search key and the query predicate.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/json.h"
+#include "foundation/text.h"
 #include "showcase/product_showcase_fields.h"
 #include "showcase/showcase_medicines.h"
 #include "tests/support/refusal.h"
@@ -164,6 +167,31 @@ TEST(ShowcaseMatcher, NumberBoundary) {
   }
 }
 
+// A text term is found wherever it stands in the search text: at its start
+// and end, across every place of a 16-byte block, and when only its first
+// and last bytes agree.
+TEST(ShowcaseMatcher, TextTermsFoundWhereverTheyStand) {
+  const std::string letters[] = {"가", "나", "제", "품", "a", "b", " ", "ㄱ"};
+  std::mt19937 random(17);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (std::size_t n = random() % 48; n > 0; --n)
+      text += letters[random() % std::size(letters)];
+    std::string needle;
+    if (!text.empty() && random() % 3 != 0) {
+      const std::size_t at = random() % text.size();
+      needle = text.substr(at, 1 + random() % (text.size() - at));
+    } else {
+      for (std::size_t n = 1 + random() % 4; n > 0; --n)
+        needle += letters[random() % std::size(letters)];
+    }
+    ShowcaseProduct r;
+    r._search = text;
+    const Matcher match({{Matcher::Kind::text, needle}});
+    EXPECT_EQ(match(r), text.find(needle) != std::string::npos) << needle << " in " << text;
+  }
+}
+
 TEST(ShowcaseMatcher, InitialsMatchOnlyTheStartOfTheName) {
   ShowcaseProduct tablet = row("아세트아미노펜정 500밀리그램");
   ShowcaseProduct child = row("어린이아세트아미노펜");
@@ -208,6 +236,23 @@ TEST(ShowcaseMatcher, InitialConsonantSearchFindsTheSameRows) {
   // A name stored decomposed is found by its composed initials.
   rows.push_back(row("\u1100\u1161\u11b7\u1112\u1161 정"));
   EXPECT_EQ(names("ㄱㅎ"), Names{"\u1100\u1161\u11b7\u1112\u1161 정"});
+}
+
+// ASCII, Hangul syllables and U+00B7 alone fold and give initials without
+// ICU: the same texts as through it.
+TEST(ShowcaseMedicineText, PlainTextFoldsAsIcuFoldsIt) {
+  const std::string letters[] = {"A", "z", "Q", "5", " ", ".", "·", "가", "힣", "각", "뷁", "\x7f"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string value;
+    for (std::size_t n = random() % 12; n > 0; --n)
+      value += letters[random() % std::size(letters)];
+    EXPECT_EQ(fold(value), text::casefold(text::nfkc(value))) << value;
+    // A trailing jamo takes the general road, which maps each character alone.
+    EXPECT_EQ(initials(value) + "\u11a8", initials(value + "\u11a8")) << value;
+  }
+  EXPECT_EQ(fold("ER 500MG·정"), "er 500mg·정");
+  EXPECT_EQ(initials("각 a·힣"), "ㄱ a·ㅎ");
 }
 
 TEST(ShowcaseMedicineText, SearchTextKeepsEmptyParts) {
