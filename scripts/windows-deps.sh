@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Builds the libraries of the Windows program (64-bit, mingw-w64) from
+# Debian's own source packages of pinned bookworm versions, into a cache
+# folder keyed by those versions and by this script:
+#   ~/.cache/velmora-windows/<key>/prefix
+# A second run with the cache in place prints one line and does nothing.
+# "windows-deps.sh --prefix" prints the prefix without building anything.
+#
+# The sources come through a private apt configuration under the cache
+# folder; the system's apt configuration is left as it is. VELMORA_JOBS sets
+# the number of parallel jobs (default: all cores); everything runs under
+# nice and through the shared compiler cache.
+set -euo pipefail
+script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+cd "$(dirname "$script")/.."
+
+# Pinned source versions (bookworm and bookworm-updates; the security suite
+# serves no sources). SQLCipher is the version the Linux build uses.
+pins=(
+  openssl=3.0.20-1~deb12u2
+  sqlcipher=3.4.1-2
+  expat=2.5.0-1+deb12u2
+  libzip=1.7.3-1
+  curl=7.88.1-10+deb12u15
+  icu=72.1-3+deb12u1
+  qt6-base=6.4.2+dfsg-10
+)
+host=x86_64-w64-mingw32
+cc=$host-gcc-posix
+cxx=$host-g++-posix
+# Debian's host Qt tools (moc, rcc, uic) and their CMake packages.
+qt_host_path=/usr
+qt_host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
+
+root="${VELMORA_WINDOWS_CACHE:-$HOME/.cache/velmora-windows}"
+
+key() {
+  {
+    printf '%s\n' "${pins[@]}"
+    dpkg-query -W -f='${Package} ${Version}\n' libz-mingw-w64-dev "g++-mingw-w64-x86-64-posix" \
+      qt6-base-dev 2>/dev/null || true
+    cat "$script"
+    if [ -d scripts/windows-patches ]; then
+      find scripts/windows-patches -type f -print0 | sort -z | xargs -0r cat
+    fi
+  } | sha256sum | cut -c1-16
+}
+
+if [ "${1:-}" = "--prefix" ]; then
+  echo "$root/$(key)/prefix"
+  exit 0
+fi
+
+bash scripts/deps.sh windows
+dir="$root/$(key)"
+prefix="$dir/prefix"
+if [ -f "$dir/MANIFEST" ]; then
+  echo "Windows dependencies are up to date in $prefix"
+  exit 0
+fi
+
+source scripts/common.sh
+# Relative paths inside the cache folder, so a new key still hits the cache.
+export CCACHE_BASEDIR="$root"
+mkdir -p "$dir/build" "$dir/stamps" "$prefix" "$root/src"
+run() { nice -n 10 "$@"; }
+
+# --- Sources ---------------------------------------------------------------
+# A private apt: its own sources list (deb-src only), lists and cache.
+apt_dir="$root/apt"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+cat >"$apt_dir/sources.list" <<'EOF'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+EOF
+apt_options=(
+  -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+  -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+  -o Dir::Etc::Preferences=/dev/null -o Dir::Etc::PreferencesParts=/dev/null
+  -o APT::Sandbox::User="$(id -un)" -qq
+)
+apt_updated=0
+
+# source PIN: prints the folder of the unpacked, Debian-patched source of
+# PIN (package=version), fetching it the first time. apt checks the files
+# against the signed index.
+source_dir() {
+  local pin="$1" package="${1%%=*}" version="${1#*=}" into
+  into="$root/src/${package}_${version//[:~]/_}"
+  if [ ! -f "$into/.done" ]; then
+    if [ "$apt_updated" -eq 0 ]; then
+      apt-get "${apt_options[@]}" update >&2
+      apt_updated=1
+    fi
+    rm -rf "$into" && mkdir -p "$into"
+    (cd "$into" && apt-get "${apt_options[@]}" source "$pin" >&2)
+    touch "$into/.done"
+  fi
+  find "$into" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+pin_of() {
+  local p
+  for p in "${pins[@]}"; do
+    [ "${p%%=*}" = "$1" ] && echo "$p" && return
+  done
+  return 1
+}
+
+# --- Build steps -------------------------------------------------------------
+# step NAME FUNCTION: runs FUNCTION once per cache key (a stamp marks it done)
+# and prints how long it took.
+timings=()
+step() {
+  local name="$1" fn="$2" start=$SECONDS
+  if [ -f "$dir/stamps/$name" ]; then
+    timings+=("$(printf '%-10s cached' "$name")")
+    return
+  fi
+  echo "== $name"
+  local log="$dir/build/$name.log" pid
+  # In the background, so that set -e holds inside the step (it is off in
+  # the condition of an if) and a step's cd stays its own.
+  ("$fn") >"$log" 2>&1 &
+  pid=$!
+  if ! wait "$pid"; then
+    tail -n 60 "$log" >&2
+    echo "$name failed; the whole log is $log" >&2
+    exit 1
+  fi
+  touch "$dir/stamps/$name"
+  timings+=("$(printf '%-10s %5d s' "$name" $((SECONDS - start)))")
+  echo "${timings[-1]}"
+}
+
+# The tool chain of the libraries and of the program's cross build: the
+# project's mingw-w64 one, with this prefix, the host Qt tools and
+# pkg-config pointed at Windows .pc files only.
+write_toolchain() {
+  mkdir -p "$prefix/share/velmora"
+  cat >"$prefix/share/velmora/toolchain.cmake" <<EOF
+# Written by scripts/windows-deps.sh: cross-builds for 64-bit Windows
+# against the libraries in this prefix.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER $cc)
+set(CMAKE_CXX_COMPILER $cxx)
+set(CMAKE_RC_COMPILER $host-windres)
+set(CMAKE_FIND_ROOT_PATH "$prefix;/usr/$host")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+list(APPEND CMAKE_PREFIX_PATH "$prefix")
+set(QT_HOST_PATH "$qt_host_path" CACHE PATH "Host Qt for moc, rcc and uic")
+set(QT_HOST_PATH_CMAKE_DIR "$qt_host_cmake_dir" CACHE PATH "Host Qt's CMake packages")
+set(ENV{PKG_CONFIG_LIBDIR} "$prefix/lib/pkgconfig:/usr/$host/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+EOF
+}
+
+# Autotools and Configure builds find the compilers and libraries here.
+cross_env=(
+  CC="ccache $cc" CXX="ccache $cxx" AR=$host-ar RANLIB=$host-ranlib RC=$host-windres
+  WINDRES=$host-windres STRIP=$host-strip
+  PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:/usr/$host/lib/pkgconfig" PKG_CONFIG_PATH=
+  CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
+)
+cmake_cross=(
+  -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/share/velmora/toolchain.cmake"
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+)
+
+build_openssl() {
+  local src
+  src=$(source_dir "$(pin_of openssl)")
+  rm -rf "$dir/build/openssl" && mkdir -p "$dir/build/openssl" && cd "$dir/build/openssl"
+  # mingw64 is OpenSSL's own target for this compiler; the DLLs are
+  # libcrypto-3-x64.dll and libssl-3-x64.dll.
+  run env "${cross_env[@]}" "$src/Configure" mingw64 shared no-tests \
+    --prefix="$prefix" --libdir=lib --openssldir="$prefix/ssl"
+  run make -j "$JOBS" build_sw
+  run make install_sw
+}
+
+# Only what the program uses: Core, Gui, Widgets (and Test for its tests);
+# no network (libcurl does that), SQL, OpenGL, D-Bus, examples or tests.
+# ICU stays out of Qt: Qt uses Windows' own locale and collation, and so
+# builds without waiting for ICU. The C and C++ runtimes are linked in, like
+# the program's own executables, so the DLLs need only system DLLs and zlib.
+qtbase_options=(
+  -DQT_HOST_PATH="$qt_host_path" -DQT_HOST_PATH_CMAKE_DIR="$qt_host_cmake_dir"
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_static_runtime=ON -DFEATURE_system_zlib=ON
+  -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF
+  -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF
+  # Debian's source leaves out the non-free Wintab headers.
+  -DFEATURE_tabletevent=OFF
+)
+build_qtbase() {
+  local src
+  src=$(source_dir "$(pin_of qt6-base)")
+  mkdir -p "$dir/build/qtbase" && cd "$dir/build/qtbase"
+  run cmake -S "$src" -B . "${cmake_cross[@]}" "${qtbase_options[@]}"
+  run cmake --build . -j "$JOBS"
+  run cmake --install .
+}
+
+step toolchain write_toolchain
+step openssl build_openssl
+step qtbase build_qtbase
+
+# --- Manifest ----------------------------------------------------------------
+{
+  echo "# Windows (x86_64, mingw-w64) libraries built by scripts/windows-deps.sh"
+  echo "key $(basename "$dir")"
+  printf 'source %s\n' "${pins[@]}"
+  dpkg-query -W -f='package ${Package} ${Version}\n' libz-mingw-w64-dev "g++-mingw-w64-x86-64-posix"
+  echo "prefix $prefix"
+} >"$dir/MANIFEST.tmp"
+mv "$dir/MANIFEST.tmp" "$dir/MANIFEST"
+echo "== time of each library"
+printf '%s\n' "${timings[@]}"
+echo "Windows dependencies built in $prefix"
