@@ -38,7 +38,7 @@ key() {
   {
     printf '%s\n' "${pins[@]}"
     dpkg-query -W -f='${Package} ${Version}\n' libz-mingw-w64-dev "g++-mingw-w64-x86-64-posix" \
-      qt6-base-dev 2>/dev/null || true
+      qt6-base-dev libboost-dev nlohmann-json3-dev 2>/dev/null || true
     cat "$script"
     if [ -d scripts/windows-patches ]; then
       find scripts/windows-patches -type f -print0 | sort -z | xargs -0r cat
@@ -156,6 +156,11 @@ set(QT_HOST_PATH "$qt_host_path" CACHE PATH "Host Qt for moc, rcc and uic")
 set(QT_HOST_PATH_CMAKE_DIR "$qt_host_cmake_dir" CACHE PATH "Host Qt's CMake packages")
 set(ENV{PKG_CONFIG_LIBDIR} "$prefix/lib/pkgconfig:/usr/$host/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+# The C and C++ runtimes linked in, so the executables and DLLs need only
+# system DLLs and each other.
+foreach(kind EXE SHARED MODULE)
+  set(CMAKE_\${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endforeach()
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 EOF
 }
@@ -176,24 +181,32 @@ cmake_cross=(
 build_openssl() {
   local src
   src=$(source_dir "$(pin_of openssl)")
-  rm -rf "$dir/build/openssl" && mkdir -p "$dir/build/openssl" && cd "$dir/build/openssl"
-  # mingw64 is OpenSSL's own target for this compiler; the DLLs are
+  rm -rf "$dir/build/openssl" && mkdir -p "$dir/build/openssl/bin" && cd "$dir/build/openssl"
+  # OpenSSL puts the cross prefix before the compiler's name, so ccache joins
+  # in under the compiler's own name.
+  ln -s "$(command -v ccache)" "bin/$cc"
+  # The configuration and module folders compiled into libcrypto are
+  # upstream's Windows ones, which only an administrator can write (a
+  # build machine's path would be a folder any user can create there). mingw64
+  # is OpenSSL's own target for this compiler; the DLLs are
   # libcrypto-3-x64.dll and libssl-3-x64.dll.
-  run env "${cross_env[@]}" "$src/Configure" mingw64 shared no-tests \
-    --prefix="$prefix" --libdir=lib --openssldir="$prefix/ssl"
-  run make -j "$JOBS" build_sw
-  run make install_sw
+  run env PATH="$PWD/bin:$PATH" "$src/Configure" mingw64 shared no-tests \
+    --cross-compile-prefix=$host- CC=gcc-posix "--prefix=C:/Program Files/OpenSSL"
+  run env PATH="$PWD/bin:$PATH" make -j "$JOBS" build_sw
+  # Installed here, with the import libraries in lib like the others.
+  run make install_sw INSTALLTOP="$prefix" LIBDIR=lib
+  sed -i -e "s|^prefix=.*|prefix=$prefix|" -e 's|^libdir=.*|libdir=${exec_prefix}/lib|' \
+    "$prefix"/lib/pkgconfig/{libcrypto,libssl,openssl}.pc
 }
 
 # Only what the program uses: Core, Gui, Widgets (and Test for its tests);
 # no network (libcurl does that), SQL, OpenGL, D-Bus, examples or tests.
 # ICU stays out of Qt: Qt uses Windows' own locale and collation, and so
-# builds without waiting for ICU. The C and C++ runtimes are linked in, like
-# the program's own executables, so the DLLs need only system DLLs and zlib.
+# builds without waiting for ICU.
 qtbase_options=(
   -DQT_HOST_PATH="$qt_host_path" -DQT_HOST_PATH_CMAKE_DIR="$qt_host_cmake_dir"
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-  -DFEATURE_static_runtime=ON -DFEATURE_system_zlib=ON
+  -DFEATURE_system_zlib=ON
   -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF
   -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF
@@ -209,17 +222,133 @@ build_qtbase() {
   run cmake --install .
 }
 
+build_expat() {
+  local src
+  src=$(source_dir "$(pin_of expat)")
+  mkdir -p "$dir/build/expat" && cd "$dir/build/expat"
+  run cmake -S "$src/expat" -B . "${cmake_cross[@]}" -DEXPAT_SHARED_LIBS=ON \
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF
+  # Debian's security fixes test "XML_DTD == 1", as its autotools build
+  # defines it; CMake's configuration header defines it empty.
+  sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' expat_config.h
+  run cmake --build . -j "$JOBS"
+  run cmake --install .
+}
+
+# zlib comes from Debian's mingw-w64 package; its DLL goes beside the others.
+build_libzip() {
+  local src
+  src=$(source_dir "$(pin_of libzip)")
+  mkdir -p "$dir/build/libzip" && cd "$dir/build/libzip"
+  # Deflate only, as workbooks need; Windows' own crypto for encrypted zips.
+  run cmake -S "$src" -B . "${cmake_cross[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+  run cmake --build . -j "$JOBS"
+  run cmake --install .
+  cp /usr/$host/lib/zlib1.dll "$prefix/bin/"
+}
+
+# TLS through Windows' own Schannel and certificate store, no OpenSSL.
+build_curl() {
+  local src
+  src=$(source_dir "$(pin_of curl)")
+  mkdir -p "$dir/build/curl" && cd "$dir/build/curl"
+  run cmake -S "$src" -B . "${cmake_cross[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF \
+    -DUSE_LIBIDN2=OFF -DCURL_DISABLE_LDAP=ON -DCURL_ZLIB=ON \
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
+    -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
+  run cmake --build . -j "$JOBS"
+  run cmake --install .
+}
+
+# SQLCipher as Debian builds it (the same defines), from its amalgamation,
+# which the source's own makefile writes on the host.
+build_sqlcipher() {
+  local src
+  src=$(source_dir "$(pin_of sqlcipher)")
+  rm -rf "$dir/build/sqlcipher" && mkdir -p "$dir/build/sqlcipher" && cd "$dir/build/sqlcipher"
+  run "$src/configure" --disable-tcl
+  run make sqlite3.c
+  local defines=(
+    -DSQLITE_HAS_CODEC -DSQLCIPHER_CRYPTO_OPENSSL -DSQLITE_TEMP_STORE=2 -DSQLITE_THREADSAFE=1
+    -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3
+    -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY
+    -DSQLITE_OMIT_LOOKASIDE=1 -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_MAX_SCHEMA_RETRY=25
+  )
+  run ccache "$cc" -O2 -fno-strict-aliasing "${defines[@]}" -I"$prefix/include" \
+    -c sqlite3.c -o sqlite3.o
+  run "$cc" -shared -static-libgcc -o libsqlcipher-0.dll sqlite3.o \
+    -Wl,--out-implib,libsqlcipher.dll.a -L"$prefix/lib" -lcrypto
+  mkdir -p "$prefix/include/sqlcipher" "$prefix/lib/pkgconfig" "$prefix/bin"
+  cp sqlite3.h sqlite3ext.h "$prefix/include/sqlcipher/"
+  cp libsqlcipher-0.dll "$prefix/bin/"
+  cp libsqlcipher.dll.a "$prefix/lib/"
+  cat >"$prefix/lib/pkgconfig/sqlcipher.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SQLCipher
+Description: SQL database engine
+Version: ${src##*-}
+Libs: -L\${libdir} -lsqlcipher
+Libs.private: -lcrypto
+Cflags: -I\${includedir}/sqlcipher
+EOF
+}
+
+# ICU cross-builds against a host build of the same source (its tools make
+# the data library). The program uses the common and i18n libraries only.
+build_icu() {
+  local src
+  src=$(source_dir "$(pin_of icu)")
+  mkdir -p "$dir/build/icu-host" "$dir/build/icu" && cd "$dir/build/icu-host"
+  run env CC="ccache gcc" CXX="ccache g++" "$src/source/configure" \
+    --disable-tests --disable-samples --disable-extras
+  run make -j "$JOBS"
+  cd "$dir/build/icu"
+  run env "${cross_env[@]}" "$src/source/configure" --host=$host \
+    --with-cross-build="$dir/build/icu-host" --prefix="$prefix" \
+    --disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex \
+    --disable-tools --enable-shared --disable-static
+  run make -j "$JOBS"
+  run make install
+}
+
+# Header-only libraries come from the host's Debian packages, linked into
+# the prefix (the cross build looks for headers only there).
+host_headers() {
+  mkdir -p "$prefix/include" "$prefix/share/cmake"
+  ln -sfn /usr/include/boost "$prefix/include/boost"
+  ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
+  cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+}
+
 step toolchain write_toolchain
+step headers host_headers
 step openssl build_openssl
 step qtbase build_qtbase
+step expat build_expat
+step libzip build_libzip
+step curl build_curl
+step sqlcipher build_sqlcipher
+step icu build_icu
 
 # --- Manifest ----------------------------------------------------------------
+# Written last: its presence says the cache is complete.
 {
   echo "# Windows (x86_64, mingw-w64) libraries built by scripts/windows-deps.sh"
   echo "key $(basename "$dir")"
-  printf 'source %s\n' "${pins[@]}"
-  dpkg-query -W -f='package ${Package} ${Version}\n' libz-mingw-w64-dev "g++-mingw-w64-x86-64-posix"
   echo "prefix $prefix"
+  echo "toolchain $prefix/share/velmora/toolchain.cmake"
+  echo "qt_host_path $qt_host_path"
+  printf 'source %s\n' "${pins[@]}"
+  dpkg-query -W -f='package ${Package} ${Version}\n' libz-mingw-w64-dev "g++-mingw-w64-x86-64-posix" \
+    qt6-base-dev libboost-dev nlohmann-json3-dev
+  (cd "$prefix/bin" && printf 'dll %s\n' *.dll)
 } >"$dir/MANIFEST.tmp"
 mv "$dir/MANIFEST.tmp" "$dir/MANIFEST"
 echo "== time of each library"
