@@ -22,7 +22,6 @@ pins=(
   expat=2.5.0-1+deb12u2
   libzip=1.7.3-1
   curl=7.88.1-10+deb12u15
-  icu=72.1-3+deb12u1
   qt6-base=6.4.2+dfsg-10
 )
 host=x86_64-w64-mingw32
@@ -201,8 +200,7 @@ build_openssl() {
 
 # Only what the program uses: Core, Gui, Widgets (and Test for its tests);
 # no network (libcurl does that), SQL, OpenGL, D-Bus, examples or tests.
-# ICU stays out of Qt: Qt uses Windows' own locale and collation, and so
-# builds without waiting for ICU.
+# ICU stays out of Qt: Qt uses Windows' own locale and collation.
 qtbase_options=(
   -DQT_HOST_PATH="$qt_host_path" -DQT_HOST_PATH_CMAKE_DIR="$qt_host_cmake_dir"
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
@@ -210,6 +208,9 @@ qtbase_options=(
   -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF
   -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF
+  # Without OpenGL, Qt 6.4 still turns on its dynamic OpenGL loading for
+  # Windows and the platform plugin then fails to compile.
+  -DFEATURE_dynamicgl=OFF
   # Debian's source leaves out the non-free Wintab headers.
   -DFEATURE_tabletevent=OFF
 )
@@ -300,24 +301,6 @@ Cflags: -I\${includedir}/sqlcipher
 EOF
 }
 
-# ICU cross-builds against a host build of the same source (its tools make
-# the data library). The program uses the common and i18n libraries only.
-build_icu() {
-  local src
-  src=$(source_dir "$(pin_of icu)")
-  mkdir -p "$dir/build/icu-host" "$dir/build/icu" && cd "$dir/build/icu-host"
-  run env CC="ccache gcc" CXX="ccache g++" "$src/source/configure" \
-    --disable-tests --disable-samples --disable-extras
-  run make -j "$JOBS"
-  cd "$dir/build/icu"
-  run env "${cross_env[@]}" "$src/source/configure" --host=$host \
-    --with-cross-build="$dir/build/icu-host" --prefix="$prefix" \
-    --disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex \
-    --disable-tools --enable-shared --disable-static
-  run make -j "$JOBS"
-  run make install
-}
-
 # Header-only libraries come from the host's Debian packages, linked into
 # the prefix (the cross build looks for headers only there).
 host_headers() {
@@ -335,7 +318,6 @@ step expat build_expat
 step libzip build_libzip
 step curl build_curl
 step sqlcipher build_sqlcipher
-step icu build_icu
 
 # --- Manifest ----------------------------------------------------------------
 # Written last: its presence says the cache is complete.
