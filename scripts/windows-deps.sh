@@ -22,7 +22,6 @@ pins=(
   expat=2.5.0-1+deb12u2
   libzip=1.7.3-1
   curl=7.88.1-10+deb12u15
-  qt6-base=6.4.2+dfsg-10
 )
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
@@ -198,31 +197,6 @@ build_openssl() {
     "$prefix"/lib/pkgconfig/{libcrypto,libssl,openssl}.pc
 }
 
-# Only what the program uses: Core, Gui, Widgets (and Test for its tests);
-# no network (libcurl does that), SQL, OpenGL, D-Bus, examples or tests.
-# ICU stays out of Qt: Qt uses Windows' own locale and collation.
-qtbase_options=(
-  -DQT_HOST_PATH="$qt_host_path" -DQT_HOST_PATH_CMAKE_DIR="$qt_host_cmake_dir"
-  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-  -DFEATURE_system_zlib=ON
-  -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
-  -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF
-  -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF
-  # Without OpenGL, Qt 6.4 still turns on its dynamic OpenGL loading for
-  # Windows and the platform plugin then fails to compile.
-  -DFEATURE_dynamicgl=OFF
-  # Debian's source leaves out the non-free Wintab headers.
-  -DFEATURE_tabletevent=OFF
-)
-build_qtbase() {
-  local src
-  src=$(source_dir "$(pin_of qt6-base)")
-  mkdir -p "$dir/build/qtbase" && cd "$dir/build/qtbase"
-  run cmake -S "$src" -B . "${cmake_cross[@]}" "${qtbase_options[@]}"
-  run cmake --build . -j "$JOBS"
-  run cmake --install .
-}
-
 build_expat() {
   local src
   src=$(source_dir "$(pin_of expat)")
@@ -313,7 +287,6 @@ host_headers() {
 step toolchain write_toolchain
 step headers host_headers
 step openssl build_openssl
-step qtbase build_qtbase
 step expat build_expat
 step libzip build_libzip
 step curl build_curl
