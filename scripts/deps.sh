@@ -3,8 +3,9 @@
 # all present. "program" (the default) is what building and running the
 # program needs; "test" adds the test toolchain (sanitizer and fuzzer
 # runtimes, GoogleTest, benchmarks, mingw-w64 and Wine, the workbook
-# modules). Runs as root, or through sudo for another user, without a
-# terminal and without asking anything.
+# modules); "windows" adds what scripts/windows-deps.sh needs. Runs as root,
+# or through sudo for another user, without a terminal and without asking
+# anything.
 set -euo pipefail
 
 program=(
@@ -22,12 +23,19 @@ test=(
   python3-openpyxl python3-xlwt python3-xlrd
   g++-mingw-w64-x86-64-posix wine wine64
 )
+# The Windows libraries' build (scripts/windows-deps.sh): the cross compiler,
+# Debian's Windows zlib, and the tools that unpack and build the sources.
+windows=(
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  dpkg-dev debian-archive-keyring xz-utils make perl python3 tcl
+)
 
 case "${1:-program}" in
   program) packages=("${program[@]}") ;;
   test) packages=("${program[@]}" "${test[@]}") ;;
+  windows) packages=("${program[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: deps.sh [program|test]" >&2
+    echo "usage: deps.sh [program|test|windows]" >&2
     exit 2
     ;;
 esac
