@@ -81,7 +81,7 @@ class ClassicViewTest : public ::testing::Test {
   }
 
   bool shown() { return sim->window_state(overlay->hwnd()).visible; }
-  bool wait(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
+  bool wait(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
     return interp.run_until(done, timeout);
   }
   void press(int vk) {

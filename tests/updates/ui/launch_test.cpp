@@ -81,10 +81,12 @@ TEST_F(LaunchTest, EachResultSetsItsText) {
 TEST_F(LaunchTest, OneCheckPerControllerAndNoTextAfterClosing) {
   auto controller = make({});
   std::atomic<int> runs{0};
+  std::atomic<bool> finished{false};
   auto gate = std::make_shared<Gate>();
-  auto work = [&runs, gate] {
+  auto work = [&runs, &finished, gate] {
     ++runs;
     gate->wait();
+    finished = true;
     return true;
   };
   launch_check(*controller, work, &timers);
@@ -93,6 +95,11 @@ TEST_F(LaunchTest, OneCheckPerControllerAndNoTextAfterClosing) {
   EXPECT_TRUE(controller->autocomplete_check_started);
   controller->close();
   gate->release();
+  // The check thread may start late on a loaded machine: wait for its end,
+  // then give its result a moment to land before the poll after closing.
+  for (int i = 0; i < 5000 && !finished; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(finished);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   timers.fire(200);
   EXPECT_EQ(timers.count(200), 0);
