@@ -9,15 +9,11 @@ if(WIN32)
 else()
   set(VELMORA_SEAM_SYSTEM posix)
 endif()
+# The knowledge transport's sockets and the event loop's wake signal too.
 set(VELMORA_SEAM_SOURCES file.cpp file_info.cpp byte_lock.cpp folders.cpp named_mutex.cpp
-    process.cpp protection.cpp thread_name.cpp text_lines.cpp)
+    process.cpp protection.cpp thread_name.cpp text_lines.cpp socket.cpp wake_signal.cpp)
 if(WIN32)
-  list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp)
-else()
-  # The knowledge transport's sockets. Its Windows side (Winsock) comes with
-  # the knowledge client's Windows build, which waits for OpenSSL on Windows.
-  # The event loop's wake signal comes with the program's Windows build.
-  list(APPEND VELMORA_SEAM_SOURCES socket.cpp wake_signal.cpp)
+  list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp winsock.cpp)
 endif()
 list(TRANSFORM VELMORA_SEAM_SOURCES
      PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)
@@ -54,7 +50,7 @@ if(WIN32)
   target_compile_definitions(velmora_foundation_core PUBLIC UNICODE _UNICODE
                              WIN32_LEAN_AND_MEAN NOMINMAX PRIVATE _WIN32_WINNT=0x0A00)
   target_link_libraries(velmora_foundation_core PUBLIC Threads::Threads
-                        PRIVATE crypt32 shell32 ole32)
+                        PRIVATE crypt32 shell32 ole32 ws2_32)
 else()
   find_package(OpenSSL REQUIRED)
   target_link_libraries(velmora_foundation_core PUBLIC Threads::Threads PRIVATE OpenSSL::Crypto)

@@ -23,6 +23,8 @@ class WakeSignal {
 
  private:
   std::intptr_t handle_ = -1;
+  // The end raise() writes to, where the system needs a second one.
+  [[maybe_unused]] std::intptr_t writer_ = -1;
 };
 
 }  // namespace velmora::platform

@@ -23,6 +23,8 @@ posix_allowed='^foundation/platform/posix/'
 # The launcher's per-system library loader is the program's own entry, chosen
 # by CMake like the seam's files.
 posix_allowed+='|^launcher/[a-z_]+_posix\.cpp$'
+# Winsock's calls carry the BSD socket names, inside the seam's Windows files.
+posix_allowed+='|^foundation/platform/windows/'
 win32_allowed='^(windows/win32/|launcher/|foundation/platform/windows/)'
 
 status=0

@@ -7,4 +7,5 @@ set(VELMORA_SEAM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/seam_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_process_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_protection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/seam_socket_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_text_lines_test.cpp)
