@@ -63,14 +63,14 @@ std::string build_style(std::string_view role, const std::filesystem::path& asse
   std::string sheet = base_sheet();
   const std::string folder = std::filesystem::absolute(assets).generic_string();
   sheet += "QComboBox::down-arrow { image: url(\"" + folder +
-           "/chevron-down.svg\"); width: 18px; height: 18px; }\n";
+           "/chevron-down.png\"); width: 18px; height: 18px; }\n";
   sheet +=
       "QCheckBox::indicator { background: white; border: 1px solid #a8adbc; "
       "border-radius: 5px; }\n";
   sheet +=
       "QCheckBox::indicator:checked { background: #204fd2; border-color: #204fd2; "
       "image: url(\"" +
-      folder + "/check-white.svg\"); }\n";
+      folder + "/check-white.png\"); }\n";
   sheet += "QCheckBox::indicator:hover { border: 2px solid #204fd2; }\n";
   return edition_style(std::move(sheet), role);
 }

@@ -1,7 +1,8 @@
-#include <QPainter>
+#include <QColor>
+#include <QImage>
 #include <QPixmap>
-#include <QSvgRenderer>
 
+#include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "qt/desktop_modern_style.h"
 
@@ -52,14 +53,32 @@ std::string icon_svg(std::string_view name, std::string_view color) {
          found->second + "</svg>";
 }
 
+// The build draws each glyph once as a grey mask (ink black, white fills
+// white), so no SVG is drawn at run time.
+QImage glyph_mask(std::string_view name) {
+  const auto file = app_paths::root() / "assets" / "icons" / (std::string(name) + ".png");
+  QImage mask(QString::fromStdU16String(file.u16string()));
+  if (mask.isNull()) throw OsError("Icon missing: " + file.generic_string());
+  return mask;
+}
+
 QIcon icon(std::string_view name, std::string_view color, int size) {
-  const std::string svg = icon_svg(name, color);
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.fill(QColor("transparent"));
-  QPainter painter(&pixmap);
-  QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
-  renderer.render(&painter);
-  painter.end();
+  if (PATHS().find(name) == PATHS().end()) throw KeyError(std::string(name));
+  const std::string ink_name = edition_style(std::string(color));
+  const QColor ink(QString::fromStdString(ink_name));
+  QImage image = glyph_mask(name)
+                     .scaled(size * 2, size * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32);
+  // Grey g between ink (0) and white (255), its alpha kept.
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int g = qRed(line[x]);
+      auto mix = [g](int channel) { return (channel * (255 - g) + 255 * g + 127) / 255; };
+      line[x] = qRgba(mix(ink.red()), mix(ink.green()), mix(ink.blue()), qAlpha(line[x]));
+    }
+  }
+  QPixmap pixmap = QPixmap::fromImage(image);
   pixmap.setDevicePixelRatio(2);
   return QIcon(pixmap);
 }

@@ -59,10 +59,10 @@ TEST(StyleTest, PharmacistSheetCarriesOnlyGreen) {
   // 138 rules, the image rules naming the assets folder in forward slashes.
   EXPECT_EQ(count(blue, "}\n"), 138u);
   EXPECT_NE(
-      blue.find("QComboBox::down-arrow { image: url(\"/opt/velmora/assets/chevron-down.svg\"); "
+      blue.find("QComboBox::down-arrow { image: url(\"/opt/velmora/assets/chevron-down.png\"); "
                 "width: 18px; height: 18px; }"),
       std::string::npos);
-  EXPECT_NE(blue.find("url(\"/opt/velmora/assets/check-white.svg\")"), std::string::npos);
+  EXPECT_NE(blue.find("url(\"/opt/velmora/assets/check-white.png\")"), std::string::npos);
   EXPECT_EQ(blue.rfind("QWidget { font-family: '맑은 고딕'; font-size: 17px; color: #192738; }", 0),
             0u);
   EXPECT_EQ(STYLE(), build_style(product_edition::ROLE, app_paths::root() / "assets"));
