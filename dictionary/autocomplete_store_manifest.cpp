@@ -7,6 +7,7 @@
 
 #include "dictionary/autocomplete_store.h"
 #include "foundation/cipher/secure_cipher.h"
+#include "foundation/platform/c_file.h"
 #include "foundation/platform/file_info.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
@@ -175,7 +176,8 @@ void validate_file(const fs::path& path, const Json& item) {
     throw ValueError(kChanged);
   if (digest(path) != file.at("sha256").get<std::string>()) throw ValueError(kChanged);
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_c_file(path, "rb"),
+                                                     &std::fclose);
   if (!in) throw_os_error(path.string(), errno);
   char head[16] = {};
   std::size_t n = std::fread(head, 1, sizeof head, in.get());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/errors.h"
+#include "foundation/platform/c_file.h"
 
 namespace velmora::secure_store {
 namespace {
@@ -28,7 +29,7 @@ std::filesystem::path data_path(const std::string&, const std::filesystem::path&
 }
 
 std::string digest(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_c_file(path, "rb"),
                                                        &std::fclose);
   if (!file) throw_os_error(path.string(), errno);
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

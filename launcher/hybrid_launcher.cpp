@@ -7,6 +7,7 @@
 
 #include "excel/preview.h"
 #include "foundation/errors.h"
+#include "foundation/platform/c_file.h"
 #include "foundation/utf8.h"
 #include "launcher/qt_libraries.h"
 #include "windows/win32/api.h"
@@ -73,7 +74,7 @@ void write_report(const fs::path& path, const Json& report) {
     if (c == '\n') bytes += '\r';
     bytes += c;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_c_file(path, "wb"),
                                                        &std::fclose);
   if (!file) throw_os_error(path.string(), errno);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||

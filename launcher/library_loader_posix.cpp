@@ -15,6 +15,10 @@ std::string loader_error(const std::filesystem::path& path) {
 
 }  // namespace
 
+void restrict_search_path() {
+  // The dynamic loader never searches the working folder by itself.
+}
+
 bool is_loaded(const std::string& name) {
   void* handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (handle == nullptr) return false;
@@ -23,10 +27,12 @@ bool is_loaded(const std::string& name) {
 }
 
 void load_for_life(const std::filesystem::path& path) {
+  if (!path.is_absolute()) throw ValueError("Library path is not absolute: " + path.string());
   if (::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) throw OsError(loader_error(path));
 }
 
 void* function(const std::filesystem::path& library, const char* name) {
+  if (!library.is_absolute()) throw ValueError("Library path is not absolute: " + library.string());
   void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) throw OsError(loader_error(library));
   void* address = ::dlsym(handle, name);

@@ -5,14 +5,18 @@
 #include <vector>
 
 #include "foundation/app_paths.h"
+#include "foundation/platform/folders.h"
 #include "launcher/app_library.h"
 #include "launcher/desktop_start_guard.h"
 #include "launcher/hybrid_launcher.h"
+#include "launcher/library_loader.h"
 #include "launcher/qt_libraries.h"
 
 int main(int argc, char** argv) {
   using namespace velmora;
-  std::vector<std::string> arguments(argv, argv + argc);
+  library_loader::restrict_search_path();
+  // UTF-8 whatever the system's code page, so any folder name works.
+  const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
   return hybrid_launcher::main(
       arguments,
       [](const std::vector<std::string>& list) {

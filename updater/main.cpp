@@ -1,33 +1,16 @@
 // velmora-updater: the update installer program's entry.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "foundation/platform/folders.h"
+#include "updater/install_seed.h"
 #include "updater/updater_runner.h"
-#include "windows/win32/api.h"
-#include "windows/win32/constants.h"
-#include "windows/win32/sim/sim_desktop.h"
-#include "windows/win32/wide.h"
-
-namespace {
-
-// Test seam of a development build on the simulated back end: the uninstall
-// entry that the installer would have written, taken from the environment.
-void seed_install_location_for_testing() {
-  if constexpr (VELMORA_PACKAGED) return;
-  const char* location = std::getenv("VELMORA_TEST_INSTALL_LOCATION");
-  const char* app_id = std::getenv("VELMORA_TEST_APP_ID");
-  auto* sim = dynamic_cast<win32::SimDesktop*>(win32::api_ptr().get());
-  if (!location || !app_id || !sim) return;
-  sim->set_registry_value(
-      win32::HKEY_CURRENT_USER,
-      u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + win32::widen(app_id) + u"_is1",
-      u"InstallLocation", win32::widen(location));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  seed_install_location_for_testing();
-  return velmora::updater_runner::main_entry(std::vector<std::string>(argv + 1, argv + argc));
+  using namespace velmora;
+  updater_runner::seed_install_location_for_testing();
+  // UTF-8 whatever the system's code page.
+  std::vector<std::string> arguments = platform::program_arguments(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return updater_runner::main_entry(arguments);
 }

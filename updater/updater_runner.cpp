@@ -142,6 +142,8 @@ std::string result_json(const std::string& message) {
 }
 
 int main_entry(const std::vector<std::string>& arguments, const Timing& timing) {
+  // The taskbar groups the updater's error box with the program.
+  win32::api().SetCurrentProcessExplicitAppUserModelID(APP_USER_MODEL_ID);
   if (arguments.size() != 2) return 2;
   std::error_code ignored;
   const fs::path manifest = fs::weakly_canonical(fs::absolute(arguments[0]), ignored);

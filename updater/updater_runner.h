@@ -13,6 +13,9 @@ inline constexpr const char16_t* UPDATE_MUTEX = u"Local\\VelmoraPharmacistUpdati
 inline constexpr const char16_t* RUNNING_MUTEXES[] = {u"Local\\VelmoraPharmacist",
                                                       u"Local\\VelmoraNewsServer"};
 
+// The explicit application user model identifier, the same as the program's.
+inline constexpr const char16_t* APP_USER_MODEL_ID = u"Velmora.Velmora";
+
 struct Timing {
   std::chrono::milliseconds proceed_wait{35000};
   std::chrono::milliseconds proceed_pause{100};

@@ -69,5 +69,11 @@ TEST_F(RunnerWaits, EitherRunningMutexIsWaitedOut) {
   }
 }
 
+TEST_F(RunnerWaits, TheProgramsUserModelIdIsSetBeforeTheArgumentsAreRead) {
+  EXPECT_EQ(main_entry({}, timing), 2);
+  EXPECT_EQ(desk->calls("SetCurrentProcessExplicitAppUserModelID"), 1);
+  EXPECT_EQ(std::u16string(APP_USER_MODEL_ID), u"Velmora.Velmora");
+}
+
 }  // namespace
 }  // namespace velmora::updater_runner
