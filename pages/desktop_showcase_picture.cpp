@@ -30,7 +30,7 @@ bool has_entry(const ShowcaseProduct& row) {
 std::optional<fs::path> photo_file(const ShowcaseProduct& row) {
   if (has_entry(row)) return desktop_showcase_images::read_photo(row);
   std::optional<fs::path> assets;
-  if (row._assets) assets = fs::path(*row._assets);
+  if (row._assets) assets = fs::path(row._assets->str());
   return product_showcase::product_image(row.image, assets);
 }
 

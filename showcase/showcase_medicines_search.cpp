@@ -79,7 +79,7 @@ bool digit_or_point(char32_t c) {
 // a character at about every third byte with one of four lead bytes, so a
 // scan for the needle's first byte stops everywhere: sixteen places at a
 // time are tested for the needle's first and last byte together, and only
-// those that hold both are compared. glibc's memmem takes what is left.
+// those that hold both are compared. The library's search takes what is left.
 std::size_t find_from(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
   if (from > haystack.size()) return std::string_view::npos;
   const std::size_t n = needle.size(), size = haystack.size();
@@ -100,8 +100,7 @@ std::size_t find_from(std::string_view haystack, std::string_view needle, std::s
     }
   }
 #endif
-  const void* at = memmem(h + from, size - from, needle.data(), n);
-  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - h) : std::string_view::npos;
+  return haystack.find(needle, from);
 }
 
 // The number occurs with neither a digit nor a point directly around it.

@@ -1,17 +1,9 @@
 # The platform facade with its native back end, and the conformance suite
 # run against it under Wine.
-set(VELMORA_WIN32_DIR ${PROJECT_SOURCE_DIR}/windows/win32)
-velmora_library(velmora_win32
-  ${VELMORA_WIN32_DIR}/api.cpp
-  ${VELMORA_WIN32_DIR}/wide.cpp
-  ${VELMORA_WIN32_DIR}/key_state.cpp
-  ${VELMORA_WIN32_DIR}/native/native_default.cpp
-  ${VELMORA_WIN32_DIR}/native/native_kernel.cpp
-  ${VELMORA_WIN32_DIR}/native/native_windows.cpp
-  ${VELMORA_WIN32_DIR}/native/native_input.cpp
-  ${VELMORA_WIN32_DIR}/native/native_uia.cpp)
-target_compile_definitions(velmora_win32 PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(velmora_win32 PUBLIC velmora_foundation_core user32 imm32 ole32 oleaut32 crypt32 bcrypt shell32)
+include(${PROJECT_SOURCE_DIR}/windows/win32/sources.cmake)
+velmora_library(velmora_win32 ${VELMORA_WIN32_COMMON_SOURCES} ${VELMORA_WIN32_NATIVE_SOURCES})
+target_compile_definitions(velmora_win32 PRIVATE ${VELMORA_WIN32_NATIVE_DEFINITIONS})
+target_link_libraries(velmora_win32 PUBLIC velmora_foundation_core ${VELMORA_WIN32_NATIVE_LIBRARIES})
 
 if(VELMORA_TESTS)
   include(${PROJECT_SOURCE_DIR}/tests/conformance/sources.cmake)

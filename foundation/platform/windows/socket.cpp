@@ -68,7 +68,8 @@ std::vector<std::pair<int, int>> wait_connected(const std::vector<int>& sockets,
     // A refused connect shows as an error event without a pending error on
     // some Winsock versions.
     if (error == 0 && (p.revents & (POLLERR | POLLHUP)) != 0) error = WSAECONNREFUSED;
-    out.emplace_back(static_cast<int>(p.fd), error == 0 ? 0 : windows::errno_of_socket_error(error));
+    out.emplace_back(static_cast<int>(p.fd),
+                     error == 0 ? 0 : windows::errno_of_socket_error(error));
   }
   return out;
 }
@@ -102,8 +103,8 @@ void set_no_delay(int socket) noexcept {
 
 std::size_t send_some(int socket, std::string_view bytes) {
   for (;;) {
-    const int n = ::send(SOCKET(socket), bytes.data(),
-                         int(std::min<std::size_t>(bytes.size(), 1 << 30)), 0);
+    const int n =
+        ::send(SOCKET(socket), bytes.data(), int(std::min<std::size_t>(bytes.size(), 1 << 30)), 0);
     if (n != SOCKET_ERROR) return std::size_t(n);
     const int error = ::WSAGetLastError();
     if (error == WSAEINTR) continue;

@@ -1,7 +1,7 @@
 #include "foundation/platform/windows/winsock.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <cerrno>
 

@@ -94,7 +94,7 @@ TEST(SocketSeam, IpAddressesAreDottedQuadsOrIpv6Only) {
   struct Case {
     const char* host;
     bool ip;
-  } cases[] = {{"127.0.0.1", true}, {"::1", true},        {"2001:db8::5", true},
+  } cases[] = {{"127.0.0.1", true}, {"::1", true},         {"2001:db8::5", true},
                {"127.1", false},    {"2130706433", false}, {"example.invalid", false},
                {"", false},         {"1.2.3.256", false}};
   for (const Case& c : cases)

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds Velmora for Windows (64-bit, mingw-w64):
+#   1. the Windows libraries (scripts/windows-deps.sh; nothing to do when cached),
+#   2. the build's own tools, natively, in build/windows-host,
+#   3. the program tree cross-built in build/windows-program with those tools,
+#   4. build/windows-program/dist: Velmora.exe, VelmoraUpdater.exe, the Qt
+#      application library, assets and data, with the DLLs they load and
+#      Qt's plug-ins beside them.
+# A second run rebuilds only what changed. VELMORA_WINDOWS_EXTRA_PREFIXES
+# (":"-separated) names further prefixes of Windows libraries to build
+# against, for libraries not (yet) in the dependency prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+bash scripts/windows-deps.sh
+prefix="$(bash scripts/windows-deps.sh --prefix)"
+IFS=: read -r -a extra <<<"${VELMORA_WINDOWS_EXTRA_PREFIXES:-}"
+prefixes=("$prefix")
+for p in "${extra[@]}"; do [ -n "$p" ] && prefixes+=("$p"); done
+
+host=build/windows-host
+out=build/windows-program
+tools=(velmora-keygen velmora-dataset velmora-bundle velmora-sign velmora-icon velmora-workbook
+  velmora-workbook-picture velmora-showcase)
+
+# The build machine's tools: a release build without tests.
+[ -f "$host/CMakeCache.txt" ] ||
+  configure "$host" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
+nice cmake --build "$host" -j "$JOBS" --target "${tools[@]}"
+
+# The dependency prefix's tool chain, with the further prefixes searched
+# too; rewritten only when it changes, so CMake does not configure again.
+mkdir -p "$out"
+toolchain="$out/toolchain.cmake"
+{
+  echo "# Written by scripts/windows-build.sh."
+  echo "include(\"$prefix/share/velmora/toolchain.cmake\")"
+  for p in "${prefixes[@]:1}"; do
+    echo "list(APPEND CMAKE_FIND_ROOT_PATH \"$p\")"
+    echo "list(APPEND CMAKE_PREFIX_PATH \"$p\")"
+  done
+} >"$toolchain.new"
+if cmp -s "$toolchain.new" "$toolchain"; then rm "$toolchain.new"; else mv "$toolchain.new" "$toolchain"; fi
+[ -f "$out/CMakeCache.txt" ] ||
+  configure "$out" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$PWD/$toolchain" \
+    "-DVELMORA_HOST_TOOLS=$PWD/$host/velmora-host-tools.cmake"
+nice cmake --build "$out" -j "$JOBS"
+
+# The program folder, then every DLL it loads that one of the prefixes or
+# the compiler's runtime holds (the system's own DLLs are not copied), and
+# Qt's plug-ins with the DLLs they load.
+dist="$out/dist"
+mkdir -p "$dist"
+cp -a -u "$out/bin/." "$dist/"
+search=()
+for p in "${prefixes[@]}"; do search+=("$p/bin"); done
+search+=(/usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
+qt_plugins=""
+for p in "${prefixes[@]}"; do [ -d "$p/plugins/platforms" ] && qt_plugins="$p/plugins"; done
+if [ -n "$qt_plugins" ]; then
+  for kind in platforms styles imageformats; do
+    [ -d "$qt_plugins/$kind" ] && mkdir -p "$dist/$kind" && cp -u "$qt_plugins/$kind"/*.dll "$dist/$kind/"
+  done
+else
+  echo "windows-build: no Qt plug-ins found in the prefixes" >&2
+fi
+imports() {
+  x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
+}
+find_dll() {
+  local dir match
+  for dir in "${search[@]}"; do
+    match=$(find "$dir" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)
+    if [ -n "$match" ]; then
+      echo "$match"
+      return
+    fi
+  done
+}
+declare -A seen=()
+queue=("$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll)
+while [ "${#queue[@]}" -gt 0 ]; do
+  file="${queue[0]}"
+  queue=("${queue[@]:1}")
+  while read -r name; do
+    key="${name,,}"
+    [ -n "${seen[$key]:-}" ] && continue
+    seen[$key]=1
+    found=$(find_dll "$name")
+    [ -z "$found" ] && continue  # a system DLL
+    cp -u "$found" "$dist/"
+    queue+=("$dist/$(basename "$found")")
+  done < <(imports "$file")
+done
+echo "windows-build: $dist"
