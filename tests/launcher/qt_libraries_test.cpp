@@ -108,5 +108,13 @@ TEST(QtLibraryOptionDeathTest, ReplacementFolderIsLoadedAndThenRefusedAgain) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Libraries load by full path only: a relative one could come from the
+// working folder.
+TEST(LibraryLoader, RelativePathsAreRefused) {
+  EXPECT_THROW(library_loader::load_for_life("libvelmora_app.so"), ValueError);
+  EXPECT_THROW(library_loader::function("lib/libvelmora_app.so", "velmora_app_run"), ValueError);
+  EXPECT_THROW(library_loader::load_for_life(fs::absolute("no-such-library.so")), OsError);
+}
+
 }  // namespace
 }  // namespace velmora
