@@ -68,16 +68,15 @@ fi
 imports() {
   x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
 }
-find_dll() {
-  local dir match
-  for dir in "${search[@]}"; do
-    match=$(find "$dir" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)
-    if [ -n "$match" ]; then
-      echo "$match"
-      return
-    fi
+# Every DLL of the search folders by its lower-case name, the first folder winning.
+declare -A dlls=()
+for dir in "${search[@]}"; do
+  for file in "$dir"/*.dll "$dir"/*.DLL; do
+    [ -f "$file" ] || continue
+    name=$(basename "$file")
+    [ -n "${dlls[${name,,}]:-}" ] || dlls[${name,,}]="$file"
   done
-}
+done
 declare -A seen=()
 queue=("$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll)
 while [ "${#queue[@]}" -gt 0 ]; do
@@ -87,7 +86,7 @@ while [ "${#queue[@]}" -gt 0 ]; do
     key="${name,,}"
     [ -n "${seen[$key]:-}" ] && continue
     seen[$key]=1
-    found=$(find_dll "$name")
+    found="${dlls[$key]:-}"
     [ -z "$found" ] && continue  # a system DLL
     cp -u "$found" "$dist/"
     queue+=("$dist/$(basename "$found")")
