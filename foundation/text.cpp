@@ -201,27 +201,40 @@ bool all_decimal(std::string_view s) {
   return all_of(s, is_decimal);
 }
 
-std::string lstrip(std::string_view s) {
+namespace {
+
+std::string_view lstrip_view(std::string_view s) {
   std::size_t from = s.size();
   each(s, [&](char32_t c, std::size_t begin, std::size_t) {
     if (is_space(c)) return true;
     from = begin;
     return false;
   });
-  return std::string(s.substr(from));
+  return s.substr(from);
 }
 
-std::string rstrip(std::string_view s) {
+std::string_view rstrip_view(std::string_view s) {
   std::size_t to = 0;
   each(s, [&](char32_t c, std::size_t, std::size_t end) {
     if (!is_space(c)) to = end;
     return true;
   });
-  return std::string(s.substr(0, to));
+  return s.substr(0, to);
 }
 
+}  // namespace
+
+std::string lstrip(std::string_view s) {
+  return std::string(lstrip_view(s));
+}
+
+std::string rstrip(std::string_view s) {
+  return std::string(rstrip_view(s));
+}
+
+// One copy: catalogs strip every text of 100,000 rows.
 std::string strip(std::string_view s) {
-  return rstrip(lstrip(s));
+  return std::string(rstrip_view(lstrip_view(s)));
 }
 
 std::vector<std::string> split(std::string_view s) {

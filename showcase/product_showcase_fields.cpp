@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/errors.h"
@@ -195,8 +196,15 @@ std::string safe_url(const Json& value, const HostSet& hosts) {
   if (!value.is_string()) return {};
   const std::string& s = value.get_ref<const std::string&>();
   if (text::length(s) > 1500) return {};
-  for (char32_t c : text::to_u32(s))
-    if (text::is_space(c) || c == U'\\' || c < 0x20 || c == 0x7F) return {};
+  const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    // Every ASCII space but the blank itself is a control character.
+    for (char c : s)
+      if (c <= 0x20 || c == '\\' || c == 0x7F) return {};
+  } else {
+    for (char32_t c : text::to_u32(s))
+      if (text::is_space(c) || c == U'\\' || c < 0x20 || c == 0x7F) return {};
+  }
   std::optional<Authority> parts = split_authority(s);
   if (!parts) return {};
   if (!parts->user.empty() || !parts->password.empty()) return {};

@@ -80,6 +80,9 @@ class Gate {
 
   // products_count: the length of products, or nothing when it is no array.
   ShowcaseCatalog run(std::optional<std::size_t> products_count, const ProductFeed& feed) {
+    // The rows' texts in large shared blocks: one allocation per text was a
+    // fifth of a load.
+    ShowcaseText::Arena arena;
     head(products_count);
     prepare();
     for (const Json& item : member(data_, "companies"))

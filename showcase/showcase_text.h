@@ -5,6 +5,9 @@
 // and texts that repeat (dates, kinds, makers, forms) are stored once per
 // row. Copies share the block, so a copied row stays valid after its catalog
 // is gone, and the counts are atomic, so rows may be read on any thread.
+// While an Arena is alive on a thread, the small texts made there are laid
+// side by side in large chunks, counted per chunk: a catalog's four million
+// texts then cost a few hundred allocations instead of one each.
 #include <atomic>
 #include <compare>
 #include <cstddef>
@@ -18,12 +21,14 @@ namespace velmora {
 
 class ShowcaseText {
  public:
+  class Arena;
+
   ShowcaseText() noexcept = default;
   ShowcaseText(std::string_view text);
   ShowcaseText(const std::string& text) : ShowcaseText(std::string_view(text)) {}
   ShowcaseText(const char* text) : ShowcaseText(std::string_view(text)) {}
   ShowcaseText(const ShowcaseText& other) noexcept : block_(other.block_) {
-    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+    if (block_) block_->chunk()->refs.fetch_add(1, std::memory_order_relaxed);
   }
   ShowcaseText(ShowcaseText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   ShowcaseText& operator=(const ShowcaseText& other) noexcept {
@@ -99,14 +104,45 @@ class ShowcaseText {
   }
 
  private:
-  struct Block {
+  // The texts of a chunk (one, or an arena's many) and the arena itself
+  // hold it; the last one frees it.
+  struct alignas(8) Chunk {
     std::atomic<std::uint32_t> refs;
-    std::uint32_t size;
-    char* text() noexcept { return reinterpret_cast<char*>(this + 1); }
   };
+  struct Block {
+    std::uint32_t size;
+    // From the chunk's start to this block.
+    std::uint32_t offset;
+    char* text() noexcept { return reinterpret_cast<char*>(this + 1); }
+    Chunk* chunk() noexcept {
+      return reinterpret_cast<Chunk*>(reinterpret_cast<char*>(this) - offset);
+    }
+  };
+  static void drop(Chunk* chunk) noexcept;
   void release() noexcept;
 
   Block* block_ = nullptr;
+};
+
+// Texts made on this thread while it lives share its chunks. Arenas nest;
+// the innermost serves. A chunk outlives its arena for as long as any of its
+// texts does.
+class ShowcaseText::Arena {
+ public:
+  Arena() noexcept;
+  ~Arena();
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+ private:
+  friend class ShowcaseText;
+  // A block for size bytes of text in this arena's chunk, or nullptr for a
+  // text too large to share one.
+  Block* place(std::size_t size);
+
+  Chunk* chunk_ = nullptr;
+  std::size_t used_ = 0;
+  Arena* previous_;
 };
 
 std::ostream& operator<<(std::ostream& out, const ShowcaseText& text);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "bench/support/synthetic.h"
 #include "foundation/file_io.h"
@@ -75,9 +76,18 @@ Json product(int i, std::mt19937& random) {
   return item;
 }
 
+// Removed when the program ends.
+struct TempFile {
+  fs::path path;
+  ~TempFile() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+};
+
 // The catalog file, written member by member so the writer's own memory stays small.
 const fs::path& catalog_file() {
-  static const fs::path path = [] {
+  static const TempFile temp = [] {
     const fs::path file =
         fs::temp_directory_path() / ("bench-showcase-" + std::to_string(getpid()) + ".json");
     std::ofstream out(file, std::ios::binary);
@@ -94,10 +104,9 @@ const fs::path& catalog_file() {
     for (int i = 0; i < kProducts; ++i)
       out << (i ? ",\n" : "\n") << json::dump_compact(product(i, random));
     out << "]}\n";
-    std::atexit([] { fs::remove(catalog_file()); });
-    return file;
+    return TempFile{file};
   }();
-  return path;
+  return temp.path;
 }
 
 long status_kib(const char* field) {

@@ -153,6 +153,15 @@ TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
   draft_first["products"].insert(
       draft_first["products"].begin(),
       Json{{"id", "draft-1"}, {"status", "draft"}, {"x", {{"y", {1, 2}}}}});
+  // More products than wait between the parsing thread and the gate.
+  Json bulk = vt::real_catalog();
+  for (int i = 0; i < 2000; ++i) {
+    Json item = bulk["products"][0];
+    item["id"] = "bulk-" + std::to_string(i);
+    bulk["products"].push_back(std::move(item));
+  }
+  Json bulk_refused = bulk;
+  bulk_refused["products"][1000]["status"] = "hidden";
   const std::string body = real.substr(1);  // after the opening brace
 
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -175,6 +184,8 @@ TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
       {"10,001 companies", json::dump_compact(many_companies)},
       {"5,001 more hosts", json::dump_compact(hosts)},
       {"a product refused", json::dump_compact(bad_product)},
+      {"2,000 products", json::dump_compact(bulk)},
+      {"a product refused among 2,000", json::dump_compact(bulk_refused)},
       {"drafts and unknown members", json::dump_compact(draft_first)},
       {"nesting too deep", json::dump_compact(deep)},
       {"byte-order mark", "\xEF\xBB\xBF" + real},
@@ -196,6 +207,9 @@ TEST(StreamedCatalog, SameVerdictAsTheWholeDocument) {
         verdict([&] { return validate(secure_crypto::read_json(text, MAX_BYTES)); });
     EXPECT_EQ(verdict([&] { return read_catalog_text(text, {}); }), strict) << name;
   }
+  write_file(file, json::dump_compact(bulk));
+  EXPECT_EQ(read_catalog(file, {}).products.size(),
+            validate(vt::real_catalog()).products.size() + 2000);
   // The strict reading refuses a repeated member at any depth.
   Json nested = vt::real_catalog();
   const std::string inner = json::dump_compact(nested["products"][0]);
