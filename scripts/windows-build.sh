@@ -5,7 +5,8 @@
 #   3. the program tree cross-built in build/windows-program with those tools,
 #   4. build/windows-program/dist: Velmora.exe, VelmoraUpdater.exe, the Qt
 #      application library, assets and data, with the DLLs they load and
-#      Qt's plug-ins beside them.
+#      Qt's plug-ins beside them,
+#   5. its installer, build/windows-program/Velmora-<version>-setup.exe.
 # A second run rebuilds only what changed. VELMORA_WINDOWS_EXTRA_PREFIXES
 # (":"-separated) names further prefixes of Windows libraries to build
 # against, for libraries not (yet) in the dependency prefix.
@@ -42,9 +43,13 @@ toolchain="$out/toolchain.cmake"
   done
 } >"$toolchain.new"
 if cmp -s "$toolchain.new" "$toolchain"; then rm "$toolchain.new"; else mv "$toolchain.new" "$toolchain"; fi
+# Velmora.exe, VelmoraUpdater.exe and velmora_app.dll are signed as they are
+# linked (a test certificate made once in build/sign), before the signed list
+# of the program's files records them.
 [ -f "$out/CMakeCache.txt" ] ||
   configure "$out" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$PWD/$toolchain" \
-    "-DVELMORA_HOST_TOOLS=$PWD/$host/velmora-host-tools.cmake"
+    "-DVELMORA_HOST_TOOLS=$PWD/$host/velmora-host-tools.cmake" \
+    "-DVELMORA_SIGN_COMMAND=bash;$PWD/scripts/windows-sign.sh;--keys;$PWD/build/sign"
 nice cmake --build "$out" -j "$JOBS"
 
 # The program folder, then every DLL it loads that one of the prefixes or
@@ -92,4 +97,15 @@ while [ "${#queue[@]}" -gt 0 ]; do
     queue+=("$dist/$(basename "$found")")
   done < <(imports "$file")
 done
-echo "windows-build: $dist"
+
+# The per-user installer of that folder, signed too; made again only when a
+# file of the folder is newer.
+version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' "$out/CMakeCache.txt")
+installer="$out/Velmora-$version-setup.exe"
+if [ ! -f "$installer" ] || [ -n "$(find "$dist" -newer "$installer" -print -quit)" ]; then
+  icon=$(find "$dist/assets" -maxdepth 1 -name '*.ico' -print -quit)
+  makensis -V2 "-DSTAGE=$PWD/$dist" "-DVERSION=$version" "-DOUTFILE=$PWD/$installer" \
+    ${icon:+"-DICON=$PWD/$icon"} windows/installer/velmora.nsi
+  bash scripts/windows-sign.sh --keys build/sign "$installer"
+fi
+echo "windows-build: $dist and $installer"

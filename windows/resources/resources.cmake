@@ -23,3 +23,14 @@ function(velmora_windows_resources target)
   set_source_files_properties(${out}.rc PROPERTIES OBJECT_DEPENDS "${out}.manifest;${arg_ICON}")
   target_sources(${target} PRIVATE ${out}.rc)
 endfunction()
+
+# A Windows build may sign its own programs as they are linked, before the
+# signed list of the program's files records them. VELMORA_SIGN_COMMAND is a
+# ;-list to which the file's path is appended; empty: nothing is signed.
+set(VELMORA_SIGN_COMMAND "" CACHE STRING "Command that signs a Windows program file in place")
+function(velmora_windows_sign target)
+  if(VELMORA_SIGN_COMMAND)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${VELMORA_SIGN_COMMAND} $<TARGET_FILE:${target}> VERBATIM)
+  endif()
+endfunction()
