@@ -23,6 +23,13 @@ struct Seen {
 };
 std::vector<Seen> seen;
 
+// The hook runs on its own thread: the peer's edit can show a key before the
+// hook has recorded that key's release.
+std::size_t seen_count() {
+  std::lock_guard lock(seen_mutex);
+  return seen.size();
+}
+
 LRESULT recording_hook(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION) {
     std::lock_guard lock(seen_mutex);
@@ -130,8 +137,10 @@ TEST_F(PeerTest, MarkedUnicodeKeysPassTheHookAndReachTheOtherProcess) {
   std::vector<INPUT> events = unicode_keys(text);
   ASSERT_EQ(api->SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)),
             events.size());
-  EXPECT_TRUE(pump_until([&] { return edit_text(peer.edit) == text; }))
-      << "the edit control holds " << edit_text(peer.edit).size() << " units";
+  EXPECT_TRUE(pump_until([&] {
+    return edit_text(peer.edit) == text && seen_count() == events.size();
+  })) << "the edit control holds "
+      << edit_text(peer.edit).size() << " units";
 
   std::lock_guard lock(seen_mutex);
   ASSERT_EQ(seen.size(), events.size());
@@ -166,7 +175,8 @@ TEST_F(PeerTest, AKeyAHookSwallowsNeverReachesTheOtherProcess) {
   events.insert(events.end(), marked.begin(), marked.end());
   ASSERT_EQ(api->SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)),
             events.size());
-  EXPECT_TRUE(pump_until([&] { return !edit_text(peer.edit).empty(); }));
+  EXPECT_TRUE(
+      pump_until([&] { return !edit_text(peer.edit).empty() && seen_count() == events.size(); }));
   EXPECT_EQ(edit_text(peer.edit), u"가");
   std::lock_guard lock(seen_mutex);
   EXPECT_EQ(seen.size(), events.size());
