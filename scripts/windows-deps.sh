@@ -10,6 +10,20 @@
 # folder; the system's apt configuration is left as it is. VELMORA_JOBS sets
 # the number of parallel jobs (default: all cores); everything runs under
 # nice and through the shared compiler cache.
+#
+# What each library is built with:
+#   OpenSSL 3    its own Configure (mingw64 target), shared libcrypto and libssl
+#   expat        CMake, shared
+#   libzip       CMake, shared, deflate only, against Debian's mingw-w64 zlib
+#   libcurl      CMake, shared, Schannel TLS, against Debian's mingw-w64 zlib
+#   SQLCipher    its configure writes the amalgamation on the host; compiled
+#                straight into a DLL against our OpenSSL
+#   ICU          autotools: a host build for its data tools, then the cross
+#                build against it (--with-cross-build); shared uc, i18n, data
+#   Qt qtbase    CMake, shared, QT_HOST_PATH=/usr (the host's moc, rcc, uic);
+#                Core, Gui, Widgets, the Windows platform plugin
+#   zlib         Debian's libz-mingw-w64-dev (its DLL copied beside the others)
+#   Boost, nlohmann-json  the host's headers
 set -euo pipefail
 script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$script")/.."
@@ -22,6 +36,8 @@ pins=(
   expat=2.5.0-1+deb12u2
   libzip=1.7.3-1
   curl=7.88.1-10+deb12u15
+  icu=72.1-3+deb12u1
+  qt6-base=6.4.2+dfsg-10
 )
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
@@ -275,6 +291,67 @@ Cflags: -I\${includedir}/sqlcipher
 EOF
 }
 
+# ICU cross-builds against a host build of the same source (its tools make
+# the data library). The program uses the common and i18n libraries only.
+build_icu() {
+  local src
+  src=$(source_dir "$(pin_of icu)")/source
+  rm -rf "$dir/build/icu-host" "$dir/build/icu"
+  mkdir -p "$dir/build/icu-host" "$dir/build/icu" && cd "$dir/build/icu-host"
+  run env CC="ccache gcc" CXX="ccache g++" "$src/configure" \
+    --disable-tests --disable-samples --disable-extras
+  run make -j "$JOBS"
+  cd "$dir/build/icu"
+  # The C and C++ runtimes and the threads library linked in, as in the
+  # toolchain file, so the DLLs need only system DLLs and each other: all
+  # three static after ICU's own libraries (the compiler's default
+  # -lpthread would import the threads DLL), none of their symbols
+  # exported (each DLL has its own copy; exported, they clash).
+  run env "${cross_env[@]}" \
+    LDFLAGS="-L$prefix/lib -static-libgcc -static-libstdc++ -Wl,--exclude-libs,ALL" \
+    LIBS="-Wl,-Bstatic -lstdc++ -lgcc -lgcc_eh -lwinpthread -Wl,-Bdynamic" \
+    "$src/configure" --host=$host \
+    ac_cv_lib_pthread_pthread_attr_init=no ac_cv_search_pthread_mutex_destroy="none required" \
+    --with-cross-build="$dir/build/icu-host" --prefix="$prefix" \
+    --disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex \
+    --disable-tools --enable-shared --disable-static
+  run make -j "$JOBS"
+  run make install
+}
+
+# Only what the program uses: Core, Gui, Widgets, the Windows platform
+# plugin with the windowsvista and Fusion styles, PNG, ICO and JPEG (product
+# pictures) images; no network (libcurl does that), SQL, OpenGL, D-Bus, XML,
+# test library, examples or tests. ICU stays out of Qt: Qt uses Windows' own
+# locale and collation.
+qtbase_options=(
+  -DQT_HOST_PATH="$qt_host_path" -DQT_HOST_PATH_CMAKE_DIR="$qt_host_cmake_dir"
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_system_zlib=ON
+  -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF
+  -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF
+  -DFEATURE_gif=OFF
+  # Without OpenGL, Qt 6.4 still turns on its dynamic OpenGL loading for
+  # Windows and the platform plugin then fails to compile.
+  -DFEATURE_dynamicgl=OFF
+  # With it, the platform plugin fails to link (the DirectWrite 3 font
+  # database's constructor is left out of the build).
+  -DFEATURE_directwrite3=OFF
+  # Debian's source leaves out the non-free Wintab headers.
+  -DFEATURE_tabletevent=OFF
+)
+build_qtbase() {
+  local src
+  src=$(source_dir "$(pin_of qt6-base)")
+  mkdir -p "$dir/build/qtbase" && cd "$dir/build/qtbase"
+  # ccache takes Qt's precompiled headers only with these.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
+  run cmake -S "$src" -B . "${cmake_cross[@]}" "${qtbase_options[@]}"
+  run cmake --build . -j "$JOBS"
+  run cmake --install .
+}
+
 # Header-only libraries come from the host's Debian packages, linked into
 # the prefix (the cross build looks for headers only there).
 host_headers() {
@@ -291,6 +368,8 @@ step expat build_expat
 step libzip build_libzip
 step curl build_curl
 step sqlcipher build_sqlcipher
+step icu build_icu
+step qtbase build_qtbase
 
 # --- Manifest ----------------------------------------------------------------
 # Written last: its presence says the cache is complete.
