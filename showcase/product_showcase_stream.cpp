@@ -6,22 +6,16 @@
 #include "showcase/product_showcase_stream.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <streambuf>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/platform/c_file.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::product_showcase {
@@ -82,12 +76,11 @@ class CappedReader : public std::streambuf {
 class CatalogSax final : public nlohmann::json_sax<Json> {
  public:
   enum class Mode { head, products };
-  // Takes each delivered product, to keep or drop.
-  using Take = std::function<void(Json&& item)>;
+  using Each = std::function<void(const Json& item)>;
 
   // strict: a member name repeated inside one object fails the parse.
-  CatalogSax(Mode mode, bool strict, std::size_t wanted = 0, const Take* take = nullptr)
-      : mode_(mode), strict_(strict), wanted_(wanted), take_(take) {}
+  CatalogSax(Mode mode, bool strict, std::size_t wanted = 0, const Each* each = nullptr)
+      : mode_(mode), strict_(strict), wanted_(wanted), each_(each) {}
 
   // What the head pass found.
   bool root_object() const { return root_object_; }
@@ -179,7 +172,7 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
         ++*products_count_;
         break;
       case List::deliver:
-        (*take_)(std::move(value));
+        (*each_)(value);
         break;
       case List::none:
         break;
@@ -251,7 +244,7 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
   // The member names of each open container (none for arrays), when strict.
   std::vector<std::unordered_set<std::string>> names_;
   std::size_t wanted_;
-  const Take* take_;
+  const Each* each_;
   int depth_ = 0;
   bool root_object_ = false;
   std::string member_;
@@ -263,92 +256,6 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
   std::optional<Builder> builder_;
   int capture_depth_ = 0;
 };
-
-// The products pass parses on a thread of its own while the caller's thread
-// checks and indexes what it has parsed so far: parsing is a third of a load.
-// At most kDepth products wait between the two, so memory stays flat. The
-// gate sees the products in file order and a refusal of the parse only after
-// the products before it, so the first refusal is the one a single thread
-// would give.
-class Handover {
- public:
-  static constexpr std::size_t kDepth = 256;
-  struct Cancelled {};
-
-  void put(Json&& item) {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return items_.size() < kDepth || cancelled_; });
-    if (cancelled_) throw Cancelled{};
-    items_.push_back(std::move(item));
-    if (items_.size() == 1) ready_.notify_one();
-  }
-
-  void finish(std::exception_ptr error) {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    error_ = std::move(error);
-    ready_.notify_one();
-  }
-
-  void cancel() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    room_.notify_one();
-  }
-
-  // Hands every product to each in order, then rethrows the parse's refusal.
-  void drain(const std::function<void(const Json&)>& each) {
-    std::deque<Json> batch;
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !items_.empty() || done_; });
-        if (items_.empty()) {
-          if (error_) std::rethrow_exception(error_);
-          return;
-        }
-        batch.swap(items_);
-        room_.notify_one();
-      }
-      for (const Json& item : batch)
-        each(item);
-      batch.clear();
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
-  std::deque<Json> items_;
-  bool done_ = false, cancelled_ = false;
-  std::exception_ptr error_;
-};
-
-// Runs parse (which hands each product to take) on its own thread and each
-// over the products here.
-void pipelined(const std::function<void(const CatalogSax::Take& take)>& parse,
-               const std::function<void(const Json&)>& each) {
-  Handover handover;
-  std::thread parser([&] {
-    std::exception_ptr error;
-    try {
-      parse([&](Json&& item) { handover.put(std::move(item)); });
-    } catch (const Handover::Cancelled&) {
-    } catch (...) {
-      error = std::current_exception();
-    }
-    handover.finish(std::move(error));
-  });
-  struct Joined {
-    Handover& handover;
-    std::thread& parser;
-    ~Joined() {
-      handover.cancel();
-      parser.join();
-    }
-  } joined{handover, parser};
-  handover.drain(each);
-}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -363,7 +270,7 @@ ShowcaseCatalog read_catalog(const fs::path& path, const ValidateOptions& option
   auto whole = [&] { return validate(read_json(path, limit), options); };
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return whole();
-  std::unique_ptr<std::FILE, FileCloser> file(platform::open_c_file(path, "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return whole();
   // The reader below is capped as well; this only refuses early.
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -393,13 +300,9 @@ ShowcaseCatalog read_catalog(const fs::path& path, const ValidateOptions& option
   const std::size_t wanted = head.products_occurrences();
   return validate_parts(
       head.head(), head.products_count(),
-      [&](const std::function<void(const Json&)>& each) {
-        pipelined(
-            [&](const CatalogSax::Take& take) {
-              CatalogSax products(CatalogSax::Mode::products, false, wanted, &take);
-              pass(products);
-            },
-            each);
+      [&](const CatalogSax::Each& each) {
+        CatalogSax products(CatalogSax::Mode::products, false, wanted, &each);
+        pass(products);
       },
       options);
 }
@@ -421,14 +324,10 @@ ShowcaseCatalog read_catalog_text(std::string_view text, const ValidateOptions& 
   const std::size_t wanted = head.products_occurrences();
   return validate_parts(
       head.head(), head.products_count(),
-      [&](const std::function<void(const Json&)>& each) {
-        pipelined(
-            [&](const CatalogSax::Take& take) {
-              // The same text passed the strict first pass.
-              CatalogSax products(CatalogSax::Mode::products, false, wanted, &take);
-              if (!parse(products)) throw ValueError(kUnreadable);
-            },
-            each);
+      [&](const CatalogSax::Each& each) {
+        // The same text passed the strict first pass.
+        CatalogSax products(CatalogSax::Mode::products, false, wanted, &each);
+        if (!parse(products)) throw ValueError(kUnreadable);
       },
       options);
 }
