@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test, then the hook and desktop tests under ThreadSanitizer, the fuzz
 # targets and the foundation tests built with clang, then the Windows
-# cross-build of the platform layer with its tests under Wine. VELMORA_JOBS sets
+# cross-build of the platform layer with its tests under Wine, and the whole
+# Windows program with its installer, checked under Wine. VELMORA_JOBS sets
 # the number of parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,8 +86,11 @@ windows_options=(-DCMAKE_BUILD_TYPE=Release)
 [ -f build/windows/CMakeCache.txt ] ||
   windows_options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake)
 stage "build (windows)" build build/windows "${windows_options[@]}"
-windows_tests() {
-  local display_file status=0 xvfb
+# on_wine_display PREFIX COMMAND...: runs COMMAND with a virtual display of its
+# own and the Wine prefix PREFIX; the Wine server is stopped afterwards.
+on_wine_display() {
+  local prefix="$1" display_file status=0 xvfb
+  shift
   display_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
   xvfb=$!
@@ -97,12 +101,77 @@ windows_tests() {
     kill "$xvfb" 2>/dev/null || true
     return 1
   fi
-  DISPLAY=":$(head -n 1 "$display_file")" WINEPREFIX="$PWD/build/windows/wineprefix" \
-    WINEDEBUG=-all run_tests build/windows || status=$?
-  WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
+  DISPLAY=":$(head -n 1 "$display_file")" WINEPREFIX="$prefix" WINEDEBUG=-all "$@" || status=$?
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   rm -f "$display_file"
   return "$status"
 }
+windows_tests() {
+  on_wine_display "$PWD/build/windows/wineprefix" run_tests build/windows
+}
 stage "tests (windows, wine)" windows_tests
+
+# The Windows program: its libraries (scripts/windows-deps.sh, cached under
+# ~/.cache/velmora-windows), the program folder (scripts/windows-build.sh),
+# and its Excel check under Wine, whose report must be the Linux program's,
+# byte for byte. Building the libraries without their cache takes long (Qt is
+# most of it): when the stage would not fit in the time CI has left, it says
+# so in one line and CI goes on.
+
+# windows_excel_check FOLDER: the Excel check of the program in FOLDER.
+windows_excel_check() {
+  local program="$1" out=build/windows-program/excel-check book name linux windows status=0
+  rm -rf "$out" && mkdir -p "$out"
+  for book in build/windows-program/dist/assets/*.xlsx; do
+    name=$(basename "$book" .xlsx)
+    cp "$book" "$out/$name.xlsx"
+    linux=0 windows=0
+    build/test/bin/velmora --excel-check "$out/$name.xlsx" "$out/$name.linux.json" || linux=$?
+    # Relative paths: the folder is the program's working folder under Wine.
+    (cd "$out" && wine "$program/Velmora.exe" --excel-check "$name.xlsx" "$name.windows.json") ||
+      windows=$?
+    if [ "$linux" -ne "$windows" ] || ! cmp -s "$out/$name.linux.json" "$out/$name.windows.json"; then
+      echo "Excel check of $name.xlsx differs: Linux exit $linux, Windows exit $windows" >&2
+      diff "$out/$name.linux.json" "$out/$name.windows.json" >&2 || true
+      status=1
+    else
+      echo "Excel check of $name.xlsx: the same report on Linux and under Wine (exit $linux)"
+    fi
+  done
+  return "$status"
+}
+# The installer run silently as the update installer runs it, into a fresh
+# Wine prefix; the uninstall key names the folder; the installed program's
+# Excel check.
+windows_install_check() {
+  local installer key location
+  installer=$(ls build/windows-program/Velmora-*-setup.exe)
+  wine "$installer" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- '/DIR=C:\Velmora'
+  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
+  location=$(wine reg query "$key" /v InstallLocation 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*REG_SZ[[:space:]]*//p')
+  if [ "$location" != 'C:\Velmora\' ] || [ ! -f "$WINEPREFIX/drive_c/Velmora/Velmora.exe" ]; then
+    echo "the silent install did not install into C:\Velmora (InstallLocation: '$location')" >&2
+    return 1
+  fi
+  echo "installed silently into $location"
+  windows_excel_check "$WINEPREFIX/drive_c/Velmora"
+}
+windows_program() {
+  # Estimates in core-minutes, from a loaded 8-core machine: the libraries
+  # cold (Qt is most of it) and the program with an empty compiler cache.
+  local deps_cost=${VELMORA_WINDOWS_DEPS_CORE_MINUTES:-560} program_cost=60 need left
+  [ -f "$(dirname "$(bash scripts/windows-deps.sh --prefix)")/MANIFEST" ] && deps_cost=0
+  need=$(((deps_cost + program_cost + JOBS - 1) / JOBS))
+  left=$((${VELMORA_CI_MINUTES:-90} - SECONDS / 60 - 5))
+  if [ "$need" -gt "$left" ]; then
+    echo "windows program: skipped: $([ "$deps_cost" -eq 0 ] || echo "its libraries are not cached yet and ")it would take about $need min on $JOBS cores, with $left min of CI left (scripts/windows-build.sh builds it)"
+    return 0
+  fi
+  bash scripts/windows-build.sh
+  rm -rf build/windows-program/wineprefix
+  on_wine_display "$PWD/build/windows-program/wineprefix" windows_install_check
+}
+stage "windows program" windows_program
 stage_summary
