@@ -146,8 +146,8 @@ windows_excel_check() {
 # Excel check.
 windows_install_check() {
   local installer key location
-  installer=$(ls build/windows-program/Velmora-*-setup.exe)
-  wine "$installer" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- '/DIR=C:\Velmora'
+  installer=$(ls build/windows-program/Velmora-*-setup.exe) || return
+  wine "$installer" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- '/DIR=C:\Velmora' || return
   key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
   location=$(wine reg query "$key" /v InstallLocation 2>/dev/null | tr -d '\r' |
     sed -n 's/.*REG_SZ[[:space:]]*//p')
@@ -169,7 +169,8 @@ windows_program() {
     echo "windows program: skipped: $([ "$deps_cost" -eq 0 ] || echo "its libraries are not cached yet and ")it would take about $need min on $JOBS cores, with $left min of CI left (scripts/windows-build.sh builds it)"
     return 0
   fi
-  bash scripts/windows-build.sh
+  # A stage runs where set -e does not hold: each step ends the stage itself.
+  bash scripts/windows-build.sh || return
   rm -rf build/windows-program/wineprefix
   on_wine_display "$PWD/build/windows-program/wineprefix" windows_install_check
 }

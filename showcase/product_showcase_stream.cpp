@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/platform/c_file.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::product_showcase {
@@ -270,7 +271,7 @@ ShowcaseCatalog read_catalog(const fs::path& path, const ValidateOptions& option
   auto whole = [&] { return validate(read_json(path, limit), options); };
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return whole();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(platform::open_c_file(path, "rb"));
   if (!file) return whole();
   // The reader below is capped as well; this only refuses early.
   const std::uintmax_t size = fs::file_size(path, ec);
