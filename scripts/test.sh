@@ -113,9 +113,9 @@ windows_tests() {
 stage "tests (windows, wine)" windows_tests
 
 # The Windows program: its libraries (scripts/windows-deps.sh, cached under
-# ~/.cache/velmora-windows), the program folder (scripts/windows-build.sh),
-# and its Excel check under Wine, whose report must be the Linux program's,
-# byte for byte. Building the libraries without their cache takes long (Qt is
+# ~/.cache/velmora-windows), the program folder and a later release of it
+# (scripts/windows-build.sh), its Excel check under Wine, whose report must
+# be the Linux program's, byte for byte, and the update to the later release. Building the libraries without their cache takes long (Qt is
 # most of it): when the stage would not fit in the time CI has left, it says
 # so in one line and CI goes on.
 
@@ -156,12 +156,94 @@ windows_install_check() {
     return 1
   fi
   echo "installed silently into $location"
-  windows_excel_check "$WINEPREFIX/drive_c/Velmora"
+  windows_excel_check "$WINEPREFIX/drive_c/Velmora" || return
+  windows_update_check
+}
+# The update path: the installed program runs; the later release's signed
+# manifest and installer lie where the program's download leaves them; the
+# installation's updater folder is copied and started with the manifest and
+# the installation folder, as the program's hand-off does, and when it is
+# ready the program is told to go on and closes. The updater must then
+# install the later release silently and start it again: the installation
+# then holds the later release's program, and it runs.
+# next_version: the first tree's release with its last number one higher.
+next_version() {
+  local current
+  current=$(sed -n 's/^VELMORA_VERSION:STRING=//p' build/windows-program/CMakeCache.txt)
+  echo "${current%.*}.$((${current##*.} + 1))"
+}
+windows_update_check() {
+  local next_dir=build/windows-program-next version installer folder payload sha size
+  local host repository runtime program_pid updater_pid status=0 url key installed
+  version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' "$next_dir/CMakeCache.txt")
+  installer="$next_dir/Velmora-$version-setup.exe"
+  folder="$WINEPREFIX/drive_c/velmora-updates/$version"
+  mkdir -p "$folder"
+  cp "$installer" "$folder/Velmora-Pharmacist-Setup-$version.exe"
+  host=$(sed -n 's/^VELMORA_RELEASE_HOST:STRING=//p' "$next_dir/CMakeCache.txt")
+  repository=$(sed -n 's/^VELMORA_RELEASE_REPOSITORY:STRING=//p' "$next_dir/CMakeCache.txt")
+  url="${host}${repository}/releases/download/pharmacist-v$version/Velmora-Pharmacist-Setup-$version.exe"
+  sha=$(sha256sum "$installer" | cut -c1-64)
+  size=$(stat -c %s "$installer")
+  printf '{"product":"velmora-pharmacist","format":1,"purpose":"application-update","version":"%s","url":"%s","filename":"Velmora-Pharmacist-Setup-%s.exe","sha256":"%s","size":%s,"unpacked_size":%s}' \
+    "$version" "$url" "$version" "$sha" "$size" "$(du -sb "$next_dir/dist" | cut -f1)" \
+    >"$folder/payload.json"
+  build/windows-host/devtools/velmora-sign --key build/windows-program/dev-keys/signing-private.pem \
+    --payload "$folder/payload.json" --out "$folder/update.json" || return
+  runtime="$folder/installer-runtime-check"
+  cp -a "$WINEPREFIX/drive_c/Velmora/updater" "$runtime" || return
+
+  wine 'C:\Velmora\Velmora.exe' --resident >/dev/null 2>&1 &
+  program_pid=$!
+  sleep 5
+  if ! kill -0 "$program_pid" 2>/dev/null; then
+    echo "the installed program did not keep running under Wine" >&2
+    return 1
+  fi
+  (cd "$folder" && exec wine 'C:\velmora-updates\'"$version"'\installer-runtime-check\VelmoraUpdater.exe' \
+    'C:\velmora-updates\'"$version"'\update.json' 'C:\Velmora') &
+  updater_pid=$!
+  for _ in $(seq 600); do
+    [ -f "$folder/ready" ] || ! kill -0 "$updater_pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  if [ ! -f "$folder/ready" ]; then
+    echo "the update installer never became ready: $(cat "$folder/result.json" 2>/dev/null)" >&2
+    kill "$program_pid" "$updater_pid" 2>/dev/null
+    return 1
+  fi
+  # The program's side of the hand-shake: go on, then close.
+  printf install >"$folder/proceed"
+  kill "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+  wait "$updater_pid" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "the update installer failed (exit $status): $(cat "$folder/result.json" 2>/dev/null)" >&2
+    return 1
+  fi
+  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
+  installed=$(wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*REG_SZ[[:space:]]*//p')
+  if [ "$installed" != "$version" ] ||
+    ! cmp -s "$WINEPREFIX/drive_c/Velmora/Velmora.exe" "$next_dir/dist/Velmora.exe"; then
+    echo "after the update the installation does not hold release $version (its key names '$installed')" >&2
+    return 1
+  fi
+  for _ in $(seq 300); do
+    pgrep -f 'C:\\Velmora\\Velmora.exe' >/dev/null && break
+    sleep 0.1
+  done
+  if ! pgrep -f 'C:\\Velmora\\Velmora.exe' >/dev/null; then
+    echo "the update installer did not start the program again" >&2
+    return 1
+  fi
+  echo "update under Wine: release $version installed over the running program, which runs again"
 }
 windows_program() {
   # Estimates in core-minutes, from a loaded 8-core machine: the libraries
-  # cold (Qt is most of it) and the program with an empty compiler cache.
-  local deps_cost=${VELMORA_WINDOWS_DEPS_CORE_MINUTES:-560} program_cost=60 need left
+  # cold (Qt is most of it) and the program, with an empty compiler cache,
+  # and its later release.
+  local deps_cost=${VELMORA_WINDOWS_DEPS_CORE_MINUTES:-560} program_cost=90 need left
   [ -f "$(dirname "$(bash scripts/windows-deps.sh --prefix)")/MANIFEST" ] && deps_cost=0
   need=$(((deps_cost + program_cost + JOBS - 1) / JOBS))
   left=$((${VELMORA_CI_MINUTES:-90} - SECONDS / 60 - 5))
@@ -171,6 +253,7 @@ windows_program() {
   fi
   # A stage runs where set -e does not hold: each step ends the stage itself.
   bash scripts/windows-build.sh || return
+  bash scripts/windows-build.sh --next "$(next_version)" || return
   rm -rf build/windows-program/wineprefix
   on_wine_display "$PWD/build/windows-program/wineprefix" windows_install_check
 }

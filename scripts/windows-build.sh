@@ -3,16 +3,37 @@
 #   1. the Windows libraries (scripts/windows-deps.sh; nothing to do when cached),
 #   2. the build's own tools, natively, in build/windows-host,
 #   3. the program tree cross-built in build/windows-program with those tools,
-#   4. build/windows-program/dist: Velmora.exe, VelmoraUpdater.exe, the Qt
-#      application library, assets and data, with the DLLs they load and
-#      Qt's plug-ins beside them,
+#   4. build/windows-program/dist: Velmora.exe, the Qt application library,
+#      assets and data, with the DLLs they load and Qt's plug-ins beside
+#      them, and the update installer in its own folder, dist/updater, with
+#      the DLLs it loads (the update hand-off copies that folder and starts
+#      the copy, so it must hold everything the updater needs),
 #   5. its installer, build/windows-program/Velmora-<version>-setup.exe.
 # A second run rebuilds only what changed. VELMORA_WINDOWS_EXTRA_PREFIXES
 # (":"-separated) names further prefixes of Windows libraries to build
 # against, for libraries not (yet) in the dependency prefix.
+#
+# "windows-build.sh --next VERSION" builds the same program as release
+# VERSION in build/windows-program-next, with the first tree's keys (so the
+# installed program accepts its signed update); CI's update check installs it
+# over the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
+
+out=build/windows-program
+next_version=""
+if [ "${1:-}" = "--next" ]; then
+  next_version="${2:?--next needs a version}"
+  [ -d "$out/dev-keys" ] || {
+    echo "windows-build: --next needs the keys of $out; build it first" >&2
+    exit 2
+  }
+  out=build/windows-program-next
+  # The first tree's keys: the later release is signed as a real one would be.
+  mkdir -p "$out"
+  cp -a -u build/windows-program/dev-keys "$out/"
+fi
 
 bash scripts/windows-deps.sh
 prefix="$(bash scripts/windows-deps.sh --prefix)"
@@ -21,7 +42,6 @@ prefixes=("$prefix")
 for p in "${extra[@]}"; do [ -n "$p" ] && prefixes+=("$p"); done
 
 host=build/windows-host
-out=build/windows-program
 tools=(velmora-keygen velmora-dataset velmora-bundle velmora-sign velmora-icon velmora-workbook
   velmora-workbook-picture velmora-showcase)
 
@@ -49,15 +69,18 @@ if cmp -s "$toolchain.new" "$toolchain"; then rm "$toolchain.new"; else mv "$too
 [ -f "$out/CMakeCache.txt" ] ||
   configure "$out" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$PWD/$toolchain" \
     "-DVELMORA_HOST_TOOLS=$PWD/$host/velmora-host-tools.cmake" \
-    "-DVELMORA_SIGN_COMMAND=bash;$PWD/scripts/windows-sign.sh;--keys;$PWD/build/sign"
+    "-DVELMORA_SIGN_COMMAND=bash;$PWD/scripts/windows-sign.sh;--keys;$PWD/build/sign" \
+    ${next_version:+"-DVELMORA_VERSION=$next_version"}
 nice cmake --build "$out" -j "$JOBS"
 
 # The program folder, then every DLL it loads that one of the prefixes or
 # the compiler's runtime holds (the system's own DLLs are not copied), and
 # Qt's plug-ins with the DLLs they load.
 dist="$out/dist"
-mkdir -p "$dist"
-cp -a -u "$out/bin/." "$dist/"
+mkdir -p "$dist/updater"
+find "$out/bin" -mindepth 1 -maxdepth 1 ! -name VelmoraUpdater.exe -exec cp -a -u -t "$dist/" {} +
+cp -a -u "$out/bin/VelmoraUpdater.exe" "$dist/updater/"
+[ ! -e "$dist/VelmoraUpdater.exe" ] || rm -f "$dist/VelmoraUpdater.exe"  # an older layout's
 search=()
 for p in "${prefixes[@]}"; do search+=("$p/bin"); done
 search+=(/usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
@@ -82,21 +105,31 @@ for dir in "${search[@]}"; do
     [ -n "${dlls[${name,,}]:-}" ] || dlls[${name,,}]="$file"
   done
 done
-declare -A seen=()
-queue=("$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll)
-while [ "${#queue[@]}" -gt 0 ]; do
-  file="${queue[0]}"
-  queue=("${queue[@]:1}")
-  while read -r name; do
-    key="${name,,}"
-    [ -n "${seen[$key]:-}" ] && continue
-    seen[$key]=1
-    found="${dlls[$key]:-}"
-    [ -z "$found" ] && continue  # a system DLL
-    cp -u "$found" "$dist/"
-    queue+=("$dist/$(basename "$found")")
-  done < <(imports "$file")
-done
+# copy_imports FOLDER FILE...: every DLL those files load, and the DLLs those
+# load, copied into FOLDER.
+copy_imports() {
+  local folder="$1" file name key found
+  shift
+  local -A seen=()
+  local queue=("$@")
+  while [ "${#queue[@]}" -gt 0 ]; do
+    file="${queue[0]}"
+    queue=("${queue[@]:1}")
+    while read -r name; do
+      key="${name,,}"
+      [ -n "${seen[$key]:-}" ] && continue
+      seen[$key]=1
+      found="${dlls[$key]:-}"
+      [ -z "$found" ] && continue  # a system DLL
+      cp -u "$found" "$folder/"
+      queue+=("$folder/$(basename "$found")")
+    done < <(imports "$file")
+  done
+}
+shopt -s nullglob
+copy_imports "$dist" "$dist"/*.exe "$dist"/*.dll "$dist"/{platforms,styles,imageformats}/*.dll
+copy_imports "$dist/updater" "$dist/updater/VelmoraUpdater.exe"
+shopt -u nullglob
 
 # The per-user installer of that folder, signed too; made again only when a
 # file of the folder is newer.
