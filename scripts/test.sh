@@ -159,39 +159,88 @@ windows_install_check() {
   windows_excel_check "$WINEPREFIX/drive_c/Velmora" || return
   windows_update_check
 }
-# The update path: the installed program runs; the later release's signed
-# manifest and installer lie where the program's download leaves them; the
-# installation's updater folder is copied and started with the manifest and
-# the installation folder, as the program's hand-off does, and when it is
-# ready the program is told to go on and closes. The updater must then
-# install the later release silently and start it again: the installation
-# then holds the later release's program, and it runs.
 # next_version: the first tree's release with its last number one higher.
 next_version() {
   local current
   current=$(sed -n 's/^VELMORA_VERSION:STRING=//p' build/windows-program/CMakeCache.txt)
   echo "${current%.*}.$((${current##*.} + 1))"
 }
+
+# The update path. A loopback HTTPS server with a test authority of its own
+# offers the later release at the release host's address; the first tree's
+# download program (the update checker's own download, libcurl over
+# Schannel) fetches, proves and stores it. With the installed program
+# running, the installation's updater folder is copied and started with the
+# stored manifest and the installation folder, as the program's hand-off
+# does; once it is ready the check answers for the program and closes it.
+# The updater must then install the later release silently and start it
+# again: the uninstall key names the later version, the installation holds
+# its program, and it runs.
 windows_update_check() {
-  local next_dir=build/windows-program-next version installer folder payload sha size
-  local host repository runtime program_pid updater_pid status=0 url key installed
+  local next_dir=build/windows-program-next version installer e2e www folder sha size host
+  local repository release program_pid updater_pid server_pid status=0 url key installed port
   version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' "$next_dir/CMakeCache.txt")
   installer="$next_dir/Velmora-$version-setup.exe"
-  folder="$WINEPREFIX/drive_c/velmora-updates/$version"
-  mkdir -p "$folder"
-  cp "$installer" "$folder/Velmora-Pharmacist-Setup-$version.exe"
   host=$(sed -n 's/^VELMORA_RELEASE_HOST:STRING=//p' "$next_dir/CMakeCache.txt")
   repository=$(sed -n 's/^VELMORA_RELEASE_REPOSITORY:STRING=//p' "$next_dir/CMakeCache.txt")
-  url="${host}${repository}/releases/download/pharmacist-v$version/Velmora-Pharmacist-Setup-$version.exe"
+  release="${repository}/releases/download/pharmacist-v$version/Velmora-Pharmacist-Setup-$version.exe"
+  url="${host}${release}"
+  host=${host#https://}
+  host=${host%%/*}
+
+  e2e="$WINEPREFIX/drive_c/velmora-e2e"
+  www="$e2e/www"
+  mkdir -p "$www/$(dirname "$release")"
+  cp "$installer" "$www/$release"
+  # The server's certificate for the release host, from a test authority.
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$e2e/ca.key" -out "$e2e/ca.pem" -days 1 \
+    -subj "/CN=Velmora update check CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign" 2>/dev/null || return
+  openssl req -newkey rsa:2048 -nodes -keyout "$e2e/server.key" -out "$e2e/server.csr" \
+    -subj "/CN=$host" 2>/dev/null || return
+  printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$host" >"$e2e/server.ext"
+  openssl x509 -req -in "$e2e/server.csr" -CA "$e2e/ca.pem" -CAkey "$e2e/ca.key" \
+    -CAcreateserial -out "$e2e/server.pem" -days 1 -extfile "$e2e/server.ext" 2>/dev/null || return
+  python3 -c '
+import functools, http.server, ssl, sys
+root, cert, key, port_file = sys.argv[1:]
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=root)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+open(port_file, "w").write(str(server.server_address[1]))
+server.serve_forever()
+' "$www" "$e2e/server.pem" "$e2e/server.key" "$e2e/port" 2>"$e2e/server.log" &
+  server_pid=$!
+  for _ in $(seq 100); do [ -s "$e2e/port" ] && break; sleep 0.1; done
+  port=$(cat "$e2e/port" 2>/dev/null) || {
+    echo "the loopback HTTPS server did not start: $(cat "$e2e/server.log")" >&2
+    kill "$server_pid" 2>/dev/null
+    return 1
+  }
+
   sha=$(sha256sum "$installer" | cut -c1-64)
   size=$(stat -c %s "$installer")
   printf '{"product":"velmora-pharmacist","format":1,"purpose":"application-update","version":"%s","url":"%s","filename":"Velmora-Pharmacist-Setup-%s.exe","sha256":"%s","size":%s,"unpacked_size":%s}' \
     "$version" "$url" "$version" "$sha" "$size" "$(du -sb "$next_dir/dist" | cut -f1)" \
-    >"$folder/payload.json"
+    >"$e2e/payload.json"
   build/windows-host/devtools/velmora-sign --key build/windows-program/dev-keys/signing-private.pem \
-    --payload "$folder/payload.json" --out "$folder/update.json" || return
-  runtime="$folder/installer-runtime-check"
-  cp -a "$WINEPREFIX/drive_c/Velmora/updater" "$runtime" || return
+    --payload "$e2e/payload.json" --out "$e2e/offered.json" || status=$?
+  # The download program loads the DLLs the updater loads.
+  cp build/windows-program/e2e/velmora-e2e-download.exe "$WINEPREFIX/drive_c/Velmora/updater/"*.dll \
+    "$e2e/" || status=$?
+  [ "$status" -eq 0 ] && (cd "$e2e" && exec wine 'C:\velmora-e2e\velmora-e2e-download.exe' \
+    'C:\velmora-e2e\offered.json' "$host:443:127.0.0.1:$port" 'C:\velmora-e2e\ca.pem' \
+    'C:\velmora-updates') || status=$?
+  kill "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
+  if [ "$status" -ne 0 ]; then
+    echo "the update download under Wine failed (exit $status)" >&2
+    return 1
+  fi
+  folder="$WINEPREFIX/drive_c/velmora-updates/$version"
+  cp -a "$WINEPREFIX/drive_c/Velmora/updater" "$folder/installer-runtime-check" || return
 
   wine 'C:\Velmora\Velmora.exe' --resident >/dev/null 2>&1 &
   program_pid=$!
@@ -237,7 +286,7 @@ windows_update_check() {
     echo "the update installer did not start the program again" >&2
     return 1
   fi
-  echo "update under Wine: release $version installed over the running program, which runs again"
+  echo "update under Wine: release $version downloaded over HTTPS and installed over the running program, which runs again"
 }
 windows_program() {
   # Estimates in core-minutes, from a loaded 8-core machine: the libraries
