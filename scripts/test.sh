@@ -157,7 +157,14 @@ windows_install_check() {
   fi
   echo "installed silently into $location"
   windows_excel_check "$WINEPREFIX/drive_c/Velmora" || return
-  windows_update_check
+  windows_update_check || return
+  # Completion in another program's edit control needs UI Automation's
+  # CUIAutomation class, which Debian 12's Wine does not register.
+  if ! wine reg query 'HKCR\CLSID\{ff48dba4-60ef-4201-aa87-54103eef594e}' >/dev/null 2>&1; then
+    echo "completion end to end: not run: this Wine registers no CUIAutomation class (README, Windows)"
+  else
+    echo "completion end to end: not run: this Wine has CUIAutomation, but no check for it is wired yet"
+  fi
 }
 # next_version: the first tree's release with its last number one higher.
 next_version() {
