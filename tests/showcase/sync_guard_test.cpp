@@ -1,14 +1,18 @@
 // What guards a sync: the two locks (a second thread waits, a second process
 // is refused at once), the active manifest's number after damage and a
 // restart, and the once-per-activation verification of the active release.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/secure_store.h"
@@ -71,36 +75,69 @@ TEST_F(SyncGuard, ASecondThreadWaitsThenSyncsAgainstTheNewRelease) {
   EXPECT_EQ(service_.file_hits(), 3);
 }
 
+// The other process of the test below: this test program started again,
+// running only this case, which syncs the folder it is given. A forked copy
+// of the test process could not do it: the server's threads may hold the
+// allocator's locks at the fork, and the copy would wait for them forever.
+constexpr const char* kChildState = "VELMORA_SYNC_CHILD_STATE";
+constexpr const char* kChildCa = "VELMORA_SYNC_CHILD_CA";
+constexpr const char* kChildRoute = "VELMORA_SYNC_CHILD_ROUTE";
+
+TEST(SyncGuardOtherProcess, Syncs) {
+  const char* folder = std::getenv(kChildState);
+  if (folder == nullptr) GTEST_SKIP() << "only as the other process of a sync guard test";
+  const su::Transport transport(std::string("https://") + testing::ShopService::HOST,
+                                {std::getenv(kChildCa), {std::getenv(kChildRoute)}});
+  EXPECT_FALSE(su::update({.state = folder, .transport = &transport}).raw.empty());
+}
+
+// Starts the other process on state; its exit status tells how its sync went.
+pid_t start_other_process(const fs::path& state, const su::Transport::Routing& routing) {
+  std::vector<std::string> texts = {fs::read_symlink("/proc/self/exe").string(),
+                                    "--gtest_filter=SyncGuardOtherProcess.Syncs"};
+  std::vector<std::string> environment = {
+      std::string(kChildState) + "=" + state.string(),
+      std::string(kChildCa) + "=" + routing.ca_file,
+      std::string(kChildRoute) + "=" + routing.connect_to.at(0)};
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    environment.emplace_back(*entry);
+  std::vector<char*> argv, envp;
+  for (std::string& text : texts)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  const int error = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? child : -1;
+}
+
 TEST_F(SyncGuard, ASecondProcessIsRefusedAtOnceAndNothingIsTorn) {
   const testing::Release release = testing::plain_release(7);
   service_.publish(release);
   hold_files();
-  int done[2];
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // The other process: a whole sync, held at its first file.
-    char result = '1';
-    try {
-      result = su::update(options()).raw == release.raw ? '0' : '2';
-    } catch (...) {
+  // The other process: a whole sync, held at its first file.
+  const pid_t child = start_other_process(state(), service_.routing());
+  ASSERT_GT(child, 0);
+  int status = 0;
+  while (service_.file_hits() == 0) {
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      open_files();
+      FAIL() << "the other process ended before it asked for a file, status " << status;
     }
-    (void)!::write(done[1], &result, 1);
-    ::_exit(0);
-  }
-  while (service_.file_hits() == 0)
     std::this_thread::yield();
+  }
   EXPECT_THROW(sync(), OsError);
   // Readers meanwhile see no release rather than part of one.
   EXPECT_FALSE(su::cached(state()));
   open_files();
-  char result = 0;
-  ASSERT_EQ(::read(done[0], &result, 1), 1);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::close(done[0]);
-  ::close(done[1]);
-  EXPECT_EQ(result, '0');
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_TRUE(su::cached(state()));
   EXPECT_EQ(su::cached(state())->raw, release.raw);
   // No temporary file was left behind, and the lock is free again.
