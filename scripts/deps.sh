@@ -24,12 +24,13 @@ test=(
   g++-mingw-w64-x86-64-posix wine wine64
 )
 # The Windows libraries' build (scripts/windows-deps.sh): the cross compiler,
-# Debian's Windows zlib, the tools that unpack and build the sources, and
-# the installer's builder and signer (scripts/windows-sign.sh).
+# Debian's Windows zlib, the tools that unpack and build the sources, the
+# installer's builder and signer (scripts/windows-sign.sh), and the openssl
+# tool that makes the test certificates of the signer and of CI's update check.
 windows=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   dpkg-dev debian-archive-keyring xz-utils make perl python3 tcl
-  nsis osslsigncode
+  nsis osslsigncode openssl
 )
 
 case "${1:-program}" in

@@ -144,13 +144,16 @@ windows_excel_check() {
 # The installer run silently as the update installer runs it, into a fresh
 # Wine prefix; the uninstall key names the folder; the installed program's
 # Excel check.
+# installed_value NAME: a value of the installed program's uninstall key.
+installed_value() {
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1' \
+    /v "$1" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'
+}
 windows_install_check() {
-  local installer key location
+  local installer location
   installer=$(ls build/windows-program/Velmora-*-setup.exe) || return
   wine "$installer" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- '/DIR=C:\Velmora' || return
-  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
-  location=$(wine reg query "$key" /v InstallLocation 2>/dev/null | tr -d '\r' |
-    sed -n 's/.*REG_SZ[[:space:]]*//p')
+  location=$(installed_value InstallLocation)
   if [ "$location" != 'C:\Velmora\' ] || [ ! -f "$WINEPREFIX/drive_c/Velmora/Velmora.exe" ]; then
     echo "the silent install did not install into C:\Velmora (InstallLocation: '$location')" >&2
     return 1
@@ -185,7 +188,7 @@ next_version() {
 # its program, and it runs.
 windows_update_check() {
   local next_dir=build/windows-program-next version installer e2e www folder sha size host
-  local repository release program_pid updater_pid server_pid status=0 url key installed port
+  local repository release program_pid updater_pid server_pid status=0 url installed port
   version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' "$next_dir/CMakeCache.txt")
   installer="$next_dir/Velmora-$version-setup.exe"
   host=$(sed -n 's/^VELMORA_RELEASE_HOST:STRING=//p' "$next_dir/CMakeCache.txt")
@@ -277,9 +280,7 @@ server.serve_forever()
     echo "the update installer failed (exit $status): $(cat "$folder/result.json" 2>/dev/null)" >&2
     return 1
   fi
-  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
-  installed=$(wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
-    sed -n 's/.*REG_SZ[[:space:]]*//p')
+  installed=$(installed_value DisplayVersion)
   if [ "$installed" != "$version" ] ||
     ! cmp -s "$WINEPREFIX/drive_c/Velmora/Velmora.exe" "$next_dir/dist/Velmora.exe"; then
     echo "after the update the installation does not hold release $version (its key names '$installed')" >&2
