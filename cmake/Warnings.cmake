@@ -14,6 +14,18 @@ endif()
 if(VELMORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+if(VELMORA_COMPACT_DEBUG)
+  # About ninety test programs each link the sanitized libraries: full debug
+  # information and the sanitizers' relocations made one build some 13 GB.
+  # Line tables keep file and line in every sanitizer report.
+  add_compile_options(-g1 -gz)
+  add_link_options(-gz)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" velmora_linker_packs_relocations)
+  if(velmora_linker_packs_relocations)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+  endif()
+endif()
 
 # One static library per folder and height.
 function(velmora_library name)

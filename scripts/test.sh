@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 stage "packages" bash scripts/deps.sh test
-stage "build (sanitizers)" build build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+stage "build (sanitizers)" build build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_COMPACT_DEBUG=ON
 # The classic Tk window's tests run in a stage of their own, each on its own
 # virtual display (ctest starts them through xvfb-run -a).
 classic_tests=(classic_tk_tests classic_widgets_tests classic_window_tests classic_modes_tests
@@ -29,7 +29,7 @@ GTEST_REPEAT=3 GTEST_SHUFFLE=1 stage "tests (classic pages, repeated)" run_tests
 # any report fails the run.
 tsan_tests=(engine_hooks_tests engine_tests engine_end_to_end_tests desktop_win32_test win32_tests
   hotkey_tests showcase_photos_tests showcase_qt_tests page_news_test showcase_parts_test page_showcase_test)
-stage "build (thread sanitizer)" build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON \
+stage "build (thread sanitizer)" build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON -DVELMORA_COMPACT_DEBUG=ON \
   -DVELMORA_BENCH=OFF -- "${tsan_tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 stage "tests (thread sanitizer)" run_tests build/tsan -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
@@ -46,7 +46,7 @@ fuzz_targets=(http_reply knowledge_text xlsx xls store update_manifest xlsx_xml 
   bundle_list showcase_catalog showcase_manifest showcase_gzip
   news_plain news_reply news_preferences)
 CC=clang CXX=clang++ stage "build (clang: fuzz, foundation)" build build/fuzz \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF -DVELMORA_COMPACT_DEBUG=ON \
   -- "${fuzz_targets[@]/%/_fuzz}" excel_seed_corpus foundation_tests
 stage "tests (clang, foundation)" run_tests build/fuzz -R '^foundation_tests$'
 # fuzz_one NAME SECONDS SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
