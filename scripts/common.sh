@@ -58,6 +58,17 @@ run_tests() {
   return "$status"
 }
 
+# disk_note GB: one line when the checkout's disk has less than GB free, so a
+# later "No space left on device" has its cause on screen from the start.
+disk_note() {
+  local need="$1" free
+  free=$(df -Pk . | awk 'NR == 2 { print int($4 / 1048576) }')
+  if [ "$free" -lt "$need" ]; then
+    echo "note: ${free} GB free on this disk; a first run here needs about ${need} GB" >&2
+  fi
+  return 0
+}
+
 stage_summary() {
   echo "== time of each stage"
   printf '%s\n' "${VELMORA_STAGES[@]}"

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 stage "packages" bash scripts/deps.sh test
+disk_note 12
 stage "build (sanitizers)" build build/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_COMPACT_DEBUG=ON
 # The classic Tk window's tests run in a stage of their own, each on its own
 # virtual display (ctest starts them through xvfb-run -a).
