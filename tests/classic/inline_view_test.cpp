@@ -17,6 +17,7 @@
 #include "engine/inline_assist.h"
 #include "phrases/personal_phrases.h"
 #include "settings/desktop_settings.h"
+#include "tests/classic/support/tk_fit.h"
 #include "tests/classic/support/tk_picture.h"
 #include "tests/support/sandbox.h"
 #include "windows/desktop/engine_text_access.h"
@@ -141,6 +142,7 @@ TEST_F(ClassicViewTest, OverlayListsCandidatesAtTheCaretAndDownEnterInserts) {
   EXPECT_EQ(interp.eval({"winfo", "rooty", overlay->toplevel()}), std::to_string(placed.rect.top));
   EXPECT_EQ(sim->GetForegroundWindow(), window);
   classic_test::save_picture(interp, overlay->toplevel(), pictures() / "overlay.png");
+  EXPECT_EQ(classic_test::fit_findings(interp, overlay->toplevel()), std::vector<std::string>{});
 
   // Down, Down: the selection recolours the same labels; Enter inserts the second row.
   const auto labels_before = children(interp, overlay->list_panel());
@@ -227,6 +229,7 @@ TEST_F(ClassicViewTest, APhraseWithBlanksIsFilledInTheDialogAndInsertedAfterTheD
   interp.eval({dialog->fields()[0].second, "insert", "end", "타이레놀"});
   EXPECT_EQ(dialog->preview(), "타이레놀은 하루 [횟수] 드세요. 타이레놀 보관 주의.");
   classic_test::save_picture(interp, dialog->toplevel(), pictures() / "fill-dialog.png");
+  EXPECT_EQ(classic_test::fit_findings(interp, dialog->toplevel()), std::vector<std::string>{});
 
   // Confirm with a blank left empty: the sentence of the blank rules, nothing inserted.
   dialog->confirm();
