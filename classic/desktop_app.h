@@ -183,6 +183,8 @@ class App final : public desktop_updates::UpdateHost {
   std::string tray_tip(bool on) const;
   void destroy_notice(const std::string& path);
   void show_subpage(const std::string& key);
+  // Destroys a sub-page and forgets it, whatever is shown.
+  void discard_page(const std::string& key);
 
   Options options_;
   std::unique_ptr<classic_tk::Interp> interp_;

@@ -10,6 +10,8 @@ namespace velmora::desktop_app {
 
 namespace {
 
+constexpr char GUIDE_FAILED[] = "사용 가이드를 열지 못했습니다.";
+
 template <typename List>
 auto find_key(List& list, const std::string& key) {
   return std::find_if(list.begin(), list.end(),
@@ -82,6 +84,10 @@ void App::go_back() {
 
 void App::finish_page(const std::string& key) {
   go_back();
+  discard_page(key);
+}
+
+void App::discard_page(const std::string& key) {
   auto page = find_key(subpages_, key);
   if (page == subpages_.end()) return;
   const std::string frame = page->second;
@@ -97,10 +103,18 @@ void App::finish_page(const std::string& key) {
 
 void App::open_guide() {
   if (active_page_ != std::optional<std::string>("guide")) guide_return_ = active_page_;
-  navigate("guide", "3분 사용 가이드", [this](const std::string& content) {
-    quick_guide_ = std::make_unique<desktop_guide::QuickGuide>(*interp_, content, this);
-  });
-  quick_guide_->show(quick_guide_->index());
+  try {
+    navigate("guide", "3분 사용 가이드", [this](const std::string& content) {
+      quick_guide_ = std::make_unique<desktop_guide::QuickGuide>(*interp_, content, this);
+    });
+    quick_guide_->show(quick_guide_->index());
+  } catch (const std::exception&) {
+    // A page the guide could not be built in is no guide: the next opening
+    // builds it anew. The user stays where the guide was opened.
+    if (!quick_guide_) discard_page("guide");
+    close_guide();
+    status_->set(GUIDE_FAILED);
+  }
 }
 
 void App::close_guide() {

@@ -1,6 +1,7 @@
 #include "classic/desktop_guide.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "classic/desktop_app.h"
 #include "classic/desktop_scroll.h"
@@ -9,6 +10,16 @@
 namespace velmora::desktop_guide {
 
 using classic_tk::Args;
+
+namespace {
+
+// Wrap lengths: the narrowest, and the widest that still reads well.
+constexpr int WRAP = 750;
+constexpr int WIDEST_WRAP = 1200;
+// The body's padding left and right (4 and 16).
+constexpr int BODY_SIDES = 20;
+
+}  // namespace
 
 QuickGuide::QuickGuide(classic_tk::Interp& interp, const std::string& parent, desktop_app::App* app)
     : interp_(interp), app_(app) {
@@ -55,19 +66,31 @@ QuickGuide::QuickGuide(classic_tk::Interp& interp, const std::string& parent, de
 
   const std::string body = desktop_scroll::scroll_content(interp_, frame_, "4 4 16 8");
   canvas_ = interp_.eval({"winfo", "parent", body});
-  title_ = make("ttk::label", body, "title",
-                {"-font", desktop_theme::font(interp_, 20, true), "-wraplength", "750"});
+  title_ =
+      make("ttk::label", body, "title",
+           {"-font", desktop_theme::font(interp_, 20, true), "-wraplength", std::to_string(WRAP)});
   interp_.eval({"pack", title_, "-anchor", "w", "-pady", "0 12"});
-  intro_ = make("ttk::label", body, "intro", {"-wraplength", "750"});
+  intro_ = make("ttk::label", body, "intro", {"-wraplength", std::to_string(WRAP)});
   interp_.eval({"pack", intro_, "-anchor", "w", "-pady", "0 18"});
   steps_ = make("ttk::label", body, "steps",
-                {"-font", desktop_theme::font(interp_, 14), "-wraplength", "750"});
+                {"-font", desktop_theme::font(interp_, 14), "-wraplength", std::to_string(WRAP)});
   interp_.eval({"pack", steps_, "-anchor", "w"});
-  tip_ = make("ttk::label", body, "tip", {"-style", "Muted.TLabel", "-wraplength", "750"});
+  tip_ = make("ttk::label", body, "tip",
+              {"-style", "Muted.TLabel", "-wraplength", std::to_string(WRAP)});
   interp_.eval({"pack", tip_, "-anchor", "w", "-pady", "22 16"});
   action_ = make("ttk::button", body, "action",
                  {"-command", command("guide_action", [this] { open_task(); })});
   interp_.eval({"pack", action_, "-anchor", "w"});
+  // The texts wrap at the page's width, never narrower than 750 px: in a wide
+  // window a lesson then takes fewer lines and fits without scrolling.
+  const std::string rewrap = interp_.command("guide_wrap", [this](const Args& args) {
+    if (args.size() < 2) return classic_tk::Reply();
+    const int width = std::clamp(std::atoi(args[1].c_str()) - BODY_SIDES, WRAP, WIDEST_WRAP);
+    for (const std::string* label : {&title_, &intro_, &steps_, &tip_})
+      interp_.eval({*label, "configure", "-wraplength", std::to_string(width)});
+    return classic_tk::Reply();
+  });
+  interp_.eval({"bind", canvas_, "<Configure>", "+" + interp_.list({rewrap, "%w"})});
   if (app_ == nullptr) interp_.eval({action_, "state", "disabled"});
   show(0);
 }

@@ -224,12 +224,19 @@ void FillDialog::insert_step() {
   auto self = shared_from_this();
   try {
     bring_back_and_insert();
-    close();
   } catch (const std::exception& failure) {
     engine_.set_last_error(failure_text(failure));
     if (destroyed_ || !interp_.exists(toplevel_)) return;
     interp_.eval({"wm", "deiconify", toplevel_});
     error_->set(INSERT_FAILED);
+    return;
+  }
+  // The text is in: what fails from here on is recorded, never offered
+  // again as a failed insert.
+  try {
+    close();
+  } catch (const std::exception& failure) {
+    engine_.set_last_error(failure_text(failure));
   }
 }
 

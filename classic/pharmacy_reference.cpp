@@ -1,6 +1,7 @@
 // Building the reference page, its search, detail, link and end.
 #include "classic/pharmacy_reference.h"
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -146,7 +147,26 @@ void Page::build_search(const Json& record) {
   tk_.eval({"ttk::entry", view_->entry, "-textvariable", query_.name()});
   tk_.eval({"pack", view_->entry, "-side", "left", "-fill", "x", "-expand", "1"});
 
-  view_->tree = tk_.path(frame, "results");
+  // The list, the status line and the description share what the window
+  // leaves them. The description takes the room a tall window gives; in a
+  // short one the list and the description give up lines alike, so neither
+  // shrinks to a single line.
+  const std::string lists = tk_.path(frame, "lists");
+  tk_.eval({"ttk::frame", lists});
+  tk_.eval({"grid", "columnconfigure", lists, "0", "-weight", "1"});
+  tk_.eval({"grid", "rowconfigure", lists, "2", "-weight", "1"});
+  tk_.eval({"bind", lists, "<Configure>",
+            tk_.list({command("reference_share",
+                              [this, lists](const classic_tk::Args& args) {
+                                if (args.size() < 2) return;
+                                const bool short_of_room =
+                                    std::atoi(args[1].c_str()) <
+                                    std::atoi(tk_.eval({"winfo", "reqheight", lists}).c_str());
+                                tk_.eval({"grid", "rowconfigure", lists, "0", "-weight",
+                                          short_of_room ? "1" : "0"});
+                              }),
+                      "%h"})});
+  view_->tree = tk_.path(lists, "results");
   tk_.eval({"ttk::treeview", view_->tree, "-columns", tk_.list({"supplier", "state", "category"}),
             "-show", tk_.list({"tree", "headings"}), "-height", "6", "-selectmode", "browse"});
   const std::vector<std::array<std::string, 3>> columns = {{"#0", "제품명", "300"},
@@ -157,10 +177,10 @@ void Page::build_search(const Json& record) {
     tk_.eval({view_->tree, "heading", column, "-text", title});
     tk_.eval({view_->tree, "column", column, "-width", width, "-minwidth", "60"});
   }
-  tk_.eval({"pack", view_->tree, "-fill", "x", "-pady", tk_.list({"10", "4"})});
-  const std::string status = tk_.path(frame, "status");
+  tk_.eval({"grid", view_->tree, "-row", "0", "-sticky", "nsew", "-pady", tk_.list({"10", "4"})});
+  const std::string status = tk_.path(lists, "status");
   tk_.eval({"ttk::label", status, "-textvariable", status_.name()});
-  tk_.eval({"pack", status, "-anchor", "w"});
+  tk_.eval({"grid", status, "-row", "1", "-sticky", "w"});
 
   const std::string start = command("reference_search", [this](auto&) { search(); });
   view_->search_button = tk_.path(row, "go");
@@ -173,13 +193,14 @@ void Page::build_search(const Json& record) {
   tk_.eval({"ttk::button", view_->link_button, "-text", "식약처 최신 원문 열기 ↗", "-command",
             command("reference_link", [this](auto&) { open_item(); })});
   tk_.eval({view_->link_button, "state", "disabled"});
-  // Packed from the bottom before the detail, so a short window shrinks the
-  // detail rather than hiding the link below it.
+  // Packed from the bottom before the lists, so a short window shrinks the
+  // lists rather than hiding the link below them.
   tk_.eval({"pack", view_->link_button, "-side", "bottom", "-anchor", "w"});
+  tk_.eval({"pack", lists, "-fill", "both", "-expand", "1"});
   const desktop_scroll::ScrolledText box(
-      tk_, frame, {"-wrap", "word", "-height", "10", "-font", classic::font(tk_, 10)});
+      tk_, lists, {"-wrap", "word", "-height", "10", "-font", classic::font(tk_, 10)});
   view_->detail = box.text();
-  tk_.eval({"pack", box.frame(), "-fill", "both", "-expand", "1", "-pady", "8"});
+  tk_.eval({"grid", box.frame(), "-row", "2", "-sticky", "nsew", "-pady", "8"});
   tk_.eval({view_->detail, "configure", "-state", "disabled"});
   tk_.eval({"focus", view_->entry});
 }

@@ -10,6 +10,7 @@
 #include "foundation/errors.h"
 #include "settings/desktop_settings.h"
 #include "tests/classic/app/classic_fixture.h"
+#include "tests/classic/support/tk_fit.h"
 #include "tests/classic/support/tk_picture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shared_service.h"
@@ -120,8 +121,8 @@ TEST_F(ClassicPages, ThePersonalCardsEditorSavesIntoTheWindowsSettings) {
   }();
   ASSERT_FALSE(listing.empty());
   EXPECT_EQ(eval({listing, "get", "0"}), "타이머 → 타이머를 맞춰 복용하세요.");
-  run(50ms);
   save_picture(app->interp(), ".", pictures() / "phrase-editor-window.png");
+  EXPECT_EQ(fit_findings(app->interp(), "."), std::vector<std::string>{});
 
   // Typed work blocks an update until it is saved or cancelled.
   std::vector<std::string> entries;
@@ -149,17 +150,37 @@ TEST_F(ClassicPages, ThePersonalCardsEditorSavesIntoTheWindowsSettings) {
   EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
-TEST_F(ClassicPages, TheWindowOpensThePharmacyReferencePage) {
+TEST_F(ClassicPages, TheWindowOpensThePharmacyReferencePageAndItFits) {
   velmora::testing::SharedService service([](const std::string& route, const Json&) -> Json {
     if (route == "coverage") return {{"builtAt", "2026-12-01T09:00:00+09:00"}};
-    return Json::array();
+    if (route == "products")
+      return Json::array({{{"id", "200000002"},
+                           {"name", "타이레놀정500밀리그람"},
+                           {"supplier", "한빛제약"},
+                           {"status", "정상"},
+                           {"category", "일반의약품"}}});
+    return {
+        {"id", "200000002"},
+        {"product", {{"제품명", "타이레놀정500밀리그람"}, {"업체명", "한빛제약"}}},
+        {"sections",
+         {{"효능효과", "두통, 치통, 발열 시 해열 및 진통."},
+          {"용법용량", "성인 1회 1~2정, 1일 3~4회 필요 시 복용합니다."},
+          {"주의사항", "간 질환이 있거나 매일 세 잔 이상 술을 마시는 사람은 먼저 상의하세요."}}}};
   });
   auto& classic = start();
   classic.open_pharmacy_reference();
   const std::string content = classic.content_of(*classic.active_page());
-  ASSERT_TRUE(run_until([&] { return !find(content, "TButton", "검색").empty(); }));
-  run(50ms);
+  std::string search;
+  ASSERT_TRUE(run_until([&] { return !(search = find(content, "TButton", "검색")).empty(); }));
+  eval({search, "invoke"});
+  const std::string tree = find_kind(content, "Treeview");
+  ASSERT_TRUE(run_until([&] { return eval({tree, "children", ""}) == "200000002"; }));
+  eval({tree, "selection", "set", "200000002"});
+  const std::string detail = find_kind(content, "Text");
+  ASSERT_TRUE(run_until([&] { return !eval({detail, "get", "1.0", "end-1c"}).empty(); }));
   save_picture(app->interp(), ".", pictures() / "pharmacy-reference-window.png");
+  // At the test screen's 1280 x 668 the list and the description both stay readable.
+  EXPECT_EQ(fit_findings(app->interp(), "."), std::vector<std::string>{});
   EXPECT_TRUE(reports.empty());
 }
 

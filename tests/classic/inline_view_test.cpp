@@ -15,8 +15,10 @@
 #include "dictionary/autocomplete_store.h"
 #include "engine/clock.h"
 #include "engine/inline_assist.h"
+#include "foundation/errors.h"
 #include "phrases/personal_phrases.h"
 #include "settings/desktop_settings.h"
+#include "tests/classic/support/tk_fit.h"
 #include "tests/classic/support/tk_picture.h"
 #include "tests/support/sandbox.h"
 #include "windows/desktop/engine_text_access.h"
@@ -141,6 +143,7 @@ TEST_F(ClassicViewTest, OverlayListsCandidatesAtTheCaretAndDownEnterInserts) {
   EXPECT_EQ(interp.eval({"winfo", "rooty", overlay->toplevel()}), std::to_string(placed.rect.top));
   EXPECT_EQ(sim->GetForegroundWindow(), window);
   classic_test::save_picture(interp, overlay->toplevel(), pictures() / "overlay.png");
+  EXPECT_EQ(classic_test::fit_findings(interp, overlay->toplevel()), std::vector<std::string>{});
 
   // Down, Down: the selection recolours the same labels; Enter inserts the second row.
   const auto labels_before = children(interp, overlay->list_panel());
@@ -227,6 +230,7 @@ TEST_F(ClassicViewTest, APhraseWithBlanksIsFilledInTheDialogAndInsertedAfterTheD
   interp.eval({dialog->fields()[0].second, "insert", "end", "타이레놀"});
   EXPECT_EQ(dialog->preview(), "타이레놀은 하루 [횟수] 드세요. 타이레놀 보관 주의.");
   classic_test::save_picture(interp, dialog->toplevel(), pictures() / "fill-dialog.png");
+  EXPECT_EQ(classic_test::fit_findings(interp, dialog->toplevel()), std::vector<std::string>{});
 
   // Confirm with a blank left empty: the sentence of the blank rules, nothing inserted.
   dialog->confirm();
@@ -271,6 +275,55 @@ TEST_F(ClassicViewTest, AChangedFieldRefusesTheInsertAndShowsTheDialogAgain) {
   interp.eval({"event", "generate", dialog->fields()[0].second, "<Escape>"});
   EXPECT_EQ(engine->phrase_window(), nullptr);
   EXPECT_FALSE(engine->fingerprint());
+}
+
+// The overlay, except that hiding it fails once asked to (a Win32 call
+// refused, say).
+class HideFails final : public inline_assist::InlineViewPort {
+ public:
+  explicit HideFails(std::shared_ptr<Overlay> overlay) : overlay_(std::move(overlay)) {}
+  bool present(inline_assist::Inline& engine, const inline_assist::CaptureTarget& target,
+               win32::POINT caret) override {
+    return overlay_->present(engine, target, caret);
+  }
+  void hide() override {
+    if (failing) throw RuntimeError("the popup could not be hidden");
+    overlay_->hide();
+  }
+  void open_phrase(inline_assist::Inline& engine,
+                   std::shared_ptr<inline_assist::CaptureTarget> target,
+                   const std::string& body) override {
+    overlay_->open_phrase(engine, std::move(target), body);
+  }
+  void deleteLater() override { overlay_->deleteLater(); }
+  bool failing = false;
+
+ private:
+  std::shared_ptr<Overlay> overlay_;
+};
+
+TEST_F(ClassicViewTest, AFailureAfterTheInsertIsNoFailedInsert) {
+  start();
+  auto view = std::make_shared<HideFails>(overlay);
+  engine->set_modern_view(view);
+  sim->type(u"복용");
+  ASSERT_TRUE(wait([&] { return shown(); }));
+  choose(0);
+  press(win32::VK_RETURN);
+  ASSERT_TRUE(wait([&] { return engine->phrase_window() != nullptr; }));
+  auto dialog = std::dynamic_pointer_cast<FillDialog>(engine->phrase_window());
+  interp.eval({dialog->fields()[0].second, "insert", "end", "약"});
+  interp.eval({dialog->fields()[1].second, "insert", "end", "두 번"});
+  view->failing = true;  // closing the dialog, after the insert, fails
+  dialog->confirm();
+  ASSERT_TRUE(wait([&] { return !engine->last_error().empty(); }));
+  EXPECT_EQ(field_text(), "약은 하루 두 번 드세요. 약 보관 주의.");
+  EXPECT_EQ(engine->last_error(), "RuntimeError: the popup could not be hidden");
+  // Not offered again as if nothing had been written: no message, no dialog.
+  EXPECT_EQ(dialog->error(), "");
+  EXPECT_FALSE(dialog->winfo_exists());
+  EXPECT_EQ(engine->phrase_window(), nullptr);
+  view->failing = false;
 }
 
 TEST_F(ClassicViewTest, SwitchingOffDestroysTheDialogAndAPendingInsertDoesNothing) {

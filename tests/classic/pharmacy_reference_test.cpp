@@ -11,6 +11,7 @@
 
 #include "classic/tk/tk_timer_host.h"
 #include "classic/tk_look.h"
+#include "tests/classic/support/tk_fit.h"
 #include "tests/classic/support/tk_picture.h"
 #include "tests/support/shared_service.h"
 
@@ -136,6 +137,7 @@ TEST_F(ReferenceTest, SearchDetailCoverageAndTheItemLink) {
   tk.eval({view->link_button, "invoke"});
   EXPECT_EQ(opened, (std::vector<std::string>{kItem + "200000002"}));
   classic_test::save_picture(tk, top, pictures() / "pharmacy-reference.png");
+  EXPECT_EQ(classic_test::fit_findings(tk, top), std::vector<std::string>{});
 
   // A new search empties the detail and disables the link again.
   search("");

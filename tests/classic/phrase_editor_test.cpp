@@ -10,6 +10,7 @@
 #include "classic/tk/tcl_interp.h"
 #include "foundation/errors.h"
 #include "settings/desktop_settings.h"
+#include "tests/classic/support/tk_fit.h"
 #include "tests/classic/support/tk_picture.h"
 #include "tests/support/sandbox.h"
 
@@ -97,8 +98,12 @@ class StandInWindow : public EditorHost {
 class PhraseEditorTest : public ::testing::Test {
  protected:
   StandInWindow& make(Json phrases) {
-    host = std::make_shared<StandInWindow>(std::move(phrases));
-    return *host;
+    owned = std::make_unique<StandInWindow>(std::move(phrases));
+    // Lent, not shared: a page holds its host and the host's interpreter
+    // holds the page, so a shared host would outlive the test, its window
+    // still on the screen over the next test's pictures.
+    host = std::shared_ptr<StandInWindow>(std::shared_ptr<void>(), owned.get());
+    return *owned;
   }
   // The page as the window's personal card opens it, and its handle.
   std::shared_ptr<PhraseEditorHandle> open(StandInWindow& window) {
@@ -125,6 +130,7 @@ class PhraseEditorTest : public ::testing::Test {
   }
 
   testing::Sandbox sandbox;
+  std::unique_ptr<StandInWindow> owned;
   std::shared_ptr<StandInWindow> host;
 };
 
@@ -151,6 +157,7 @@ TEST_F(PhraseEditorTest, TheWindowsCardOpensThePageAndSaveWritesAndSwitchesOn) {
                                       "반품 → [제품명] 반품 요청드립니다."}));
   tk.eval({"wm", "geometry", ".", "900x620"});
   classic_test::save_picture(tk, ".", pictures() / "phrase-editor.png");
+  EXPECT_EQ(classic_test::fit_findings(tk, "."), std::vector<std::string>{});
 }
 
 TEST_F(PhraseEditorTest, EditingTheWorkingListAndSaving) {
@@ -316,7 +323,7 @@ TEST_F(PhraseEditorTest, TclSyntaxInEntriesAndListStaysText) {
   StandInWindow& window = make(Json::array());
   auto page = open(window);
   int n = 0;
-  for (const std::string& text : {"[exit]", "{", "\"", "$x"}) {
+  for (const std::string text : {"[exit]", "{", "\"", "$x"}) {
     // As a shortcut it is refused by the shortcut rule, as text.
     type(window, page->shortcut, text);
     type(window, page->body, "본문");

@@ -79,8 +79,9 @@ TEST_F(ClassicModes, HotkeysToggleTheirModeAndSwitchTheOther) {
   EXPECT_EQ(eval({window.mode_tabs(), "select"}), window.doctor_page());
   EXPECT_EQ(stored()["role"], desktop_app::DEFAULTS()["role"]);
   ASSERT_FALSE(window.notices().empty());
-  if (desktop_app::DEFAULTS()["role"] == "pharmacist")
+  if (desktop_app::DEFAULTS()["role"] == "pharmacist") {
     EXPECT_EQ(notice_text(window, window.notices().back()).rfind("약품 자동완성", 0), 0u);
+  }
   EXPECT_TRUE(reports.empty());
 }
 

@@ -78,6 +78,37 @@ TEST_F(ClassicNavigation, TheGuideReturnsWhereItWasOpened) {
   EXPECT_TRUE(packed(window, window.home_page()));
 }
 
+// A guide whose build failed leaves no half-built page behind: the window
+// shows where the user was and says so, and the next opening builds it anew.
+TEST_F(ClassicNavigation, AGuideThatCouldNotBeBuiltIsBuiltAgainNextTime) {
+  auto& window = open();
+  window.navigate("phrases", "내 단축어 · 문장", [](const std::string&) {});
+  const std::string phrases = window.subpages().front().second;
+  const Json good = window.settings();
+  Json bad = good;
+  bad["accept_key"] = "no-such-key";  // the lesson texts refuse it
+  window.adopt_settings(bad);
+  // Through the phrase page's own guide button, as the user opens it.
+  const std::string bar = window.interp().split(eval({"winfo", "children", phrases})).front();
+  eval({window.interp().split(eval({"winfo", "children", bar})).back(), "invoke"});
+  EXPECT_EQ(window.quick_guide(), nullptr);
+  EXPECT_EQ(window.subpages().size(), 1u);
+  EXPECT_EQ(window.active_page(), std::optional<std::string>("phrases"));
+  EXPECT_TRUE(packed(window, phrases));
+  EXPECT_EQ(window.status().get(), "사용 가이드를 열지 못했습니다.");
+
+  window.adopt_settings(good);
+  window.open_guide();
+  ASSERT_NE(window.quick_guide(), nullptr);
+  EXPECT_EQ(window.active_page(), std::optional<std::string>("guide"));
+  EXPECT_EQ(window.subpages().size(), 2u);
+  EXPECT_NE(eval({window.quick_guide()->steps(), "cget", "-text"}).find("Enter"),
+            std::string::npos);
+  window.close_guide();
+  EXPECT_EQ(window.active_page(), std::optional<std::string>("phrases"));
+  EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
 TEST_F(ClassicNavigation, TheGuideOpensTheLessonsTasks) {
   auto& window = open();
   eval({window.button("guide"), "invoke"});

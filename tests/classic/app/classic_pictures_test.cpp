@@ -2,6 +2,7 @@
 #include "classic/desktop_guide.h"
 #include "settings/desktop_settings.h"
 #include "tests/classic/app/classic_fixture.h"
+#include "tests/classic/support/tk_fit.h"
 #include "tests/classic/support/tk_picture.h"
 
 namespace velmora::classic_test {
@@ -78,6 +79,33 @@ TEST_F(ClassicSafety, PicturesOfTheWindowAndTheGuide) {
   for (const char* name : {"classic-physician.png", "classic-pharmacist.png", "classic-guide.png",
                            "classic-guide-3.png", "classic-notice.png"})
     EXPECT_GT(std::filesystem::file_size(pictures() / name), 2000u) << name;
+}
+
+// The window as the test screen sizes it (1280 x 668 on 1366 x 768): every
+// tab, every lesson of the guide, the notice. A cell lists what does not fit.
+TEST_F(ClassicSafety, EveryPageFitsTheWindow) {
+  auto& window = open();
+  std::string failures;
+  auto cell = [&](const std::string& name, const std::string& toplevel) {
+    window.interp().update();
+    for (const std::string& finding : fit_findings(window.interp(), toplevel))
+      failures += name + ": " + finding + "\n";
+  };
+  ASSERT_EQ(eval({"winfo", "width", "."}) + "x" + eval({"winfo", "height", "."}), "1280x668");
+  eval({window.mode_tabs(), "select", window.doctor_page()});
+  cell("physician tab", ".");
+  eval({window.mode_tabs(), "select", window.pharmacy_page()});
+  cell("pharmacist tab", ".");
+  window.open_guide();
+  for (int lesson = 0; lesson < 4; ++lesson) {
+    window.quick_guide()->show(lesson);
+    cell("guide lesson " + std::to_string(lesson + 1), ".");
+  }
+  window.close_guide();
+  window.invoke();
+  ASSERT_FALSE(window.notices().empty());
+  cell("notice", window.notices().back());
+  EXPECT_TRUE(failures.empty()) << failures;
 }
 
 }  // namespace

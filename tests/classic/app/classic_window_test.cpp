@@ -67,7 +67,9 @@ TEST_F(ClassicWindow, ConstructionRunsItsStepsInOrderAndStartsTheServices) {
 }
 
 TEST_F(ClassicWindow, WithoutTheIconFilesThereIsNoBrandPicture) {
-  auto& window = open({.icon = settings_file().parent_path() / "missing.ico"});
+  desktop_app::App::Options options;
+  options.icon = settings_file().parent_path() / "missing.ico";
+  auto& window = open(std::move(options));
   EXPECT_FALSE(window.brand_icon().has_value());
 }
 
