@@ -16,6 +16,7 @@
 #include "dictionary/autocomplete_store.h"
 #include "engine/clock.h"
 #include "engine/inline_assist.h"
+#include "engine/inline_assist_keys.h"
 #include "phrases/personal_phrases.h"
 #include "qt/desktop_modern_inline.h"
 #include "qt/desktop_modern_inline_phrase.h"
@@ -107,12 +108,22 @@ class RunCompletionTest : public ::testing::Test {
     });
     return shown;
   }
+  // The popup takes keys only for a short while after the engine last armed
+  // it; a user reacts to a popup that is on screen now, so a key waits until
+  // the engine has armed it afresh (the test's own steps, a picture or a
+  // settings write, can outlast an arming on a loaded machine).
+  static bool freshly_armed(inline_assist::Inline& engine) {
+    const std::optional<inline_assist::Arming> arming = engine.keys().armed();
+    return arming &&
+           inline_assist::monotonic() - arming->armed_at < inline_assist::ARMING_LIFETIME / 4;
+  }
   // Down: the first row chosen, and the engine armed again for Enter.
   void choose_first_row(const InlineView& popup) {
     inline_assist::Inline* engine = popup.engine();
     ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(until([&] { return freshly_armed(*engine); }));
     key(win32::VK_DOWN);
-    ASSERT_TRUE(until([&] { return engine->keys().choice_made() && engine->keys().armed(); }));
+    ASSERT_TRUE(until([&] { return engine->keys().choice_made() && freshly_armed(*engine); }));
     EXPECT_EQ(engine->selected(), 0);
   }
   void key(int vk) {
