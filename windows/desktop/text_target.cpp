@@ -87,7 +87,10 @@ std::optional<Point> TextTarget::caret_position(CaptureTarget& target) {
     const bool first_ok = api.ClientToScreen(info.caret, &first) != 0;
     const bool second_ok = api.ClientToScreen(info.caret, &second) != 0;
     if (first_ok && second_ok && second.y > first.y) {
-      target.caret_rect = Rect{first.x, first.y, std::max(first.x + 1, second.x), second.y};
+      // One pixel wide at least, short of the last pixel of the int range.
+      const int right =
+          first.x < std::numeric_limits<int>::max() ? std::max(first.x + 1, second.x) : first.x;
+      target.caret_rect = Rect{first.x, first.y, right, second.y};
       return Point{first.x, first.y};
     }
   }
