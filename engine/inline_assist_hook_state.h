@@ -34,9 +34,10 @@ class BlockedKeys {
   void block(win32::DWORD vk, std::optional<KeyEvent> pending, win32::DWORD time);
   // Forgets vk and returns the event stored with it.
   std::optional<KeyEvent> release(win32::DWORD vk);
-  // Forgets every key blocked before `time` except `vk` (a missed key-up
-  // must not leave a key swallowed for good).
-  void forget_stale(win32::DWORD vk, win32::DWORD time);
+  // Forgets vk when it was blocked long before `time` (a missed key-up must
+  // not leave a key swallowed for good); true when the forgotten entry held
+  // an event, whose room in the ring the caller then gives back.
+  bool forget_stale(win32::DWORD vk, win32::DWORD time);
 
  private:
   struct Entry {
@@ -72,8 +73,11 @@ struct Keys::Shared {
   bool modifier_held() const;
   // Notes that the system called the procedure (for the watchdog).
   void seen(const win32::KEYINFO& info);
-  // Queues an event stamped with the time now and wakes the owner.
-  void post(KeyEvent event);
+  // Queues an event stamped with the time now and wakes the owner; false
+  // when the ring was full and the event was dropped.
+  bool post(KeyEvent event);
+  // The same into room held earlier (EventRing::hold); never dropped.
+  void post_held(KeyEvent event);
 
   std::shared_ptr<win32::Api> api;
   EventRing events;

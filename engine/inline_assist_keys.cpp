@@ -182,14 +182,16 @@ std::optional<KeyEvent> BlockedKeys::release(DWORD vk) {
   return pending;
 }
 
-void BlockedKeys::forget_stale(DWORD vk, DWORD time) {
-  if (vk >= entries_.size() || !entries_[vk].present) return;
+bool BlockedKeys::forget_stale(DWORD vk, DWORD time) {
+  if (vk >= entries_.size() || !entries_[vk].present) return false;
   Entry& entry = entries_[vk];
   if (time - entry.since > STALE_BLOCK_MS) {
+    const bool held = entry.pending.has_value();
     entry = Entry{};
-  } else {
-    entry.since = time;
+    return held;
   }
+  entry.since = time;
+  return false;
 }
 
 // --- shared state: the accept-key decision ----------------------------------------
@@ -215,9 +217,16 @@ void Keys::Shared::seen(const KEYINFO& info) {
   last_seen.store(info.time, std::memory_order_relaxed);
 }
 
-void Keys::Shared::post(KeyEvent event) {
+bool Keys::Shared::post(KeyEvent event) {
   event.time = monotonic();
-  events.put(event);
+  if (!events.put(event)) return false;
+  if (waker) waker->wake();
+  return true;
+}
+
+void Keys::Shared::post_held(KeyEvent event) {
+  event.time = monotonic();
+  events.put_held(event);
   if (waker) waker->wake();
 }
 
@@ -228,14 +237,14 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   const DWORD vk = info.vk;
   if (info.extra == OWN_INPUT) return pass(code, wp, lp);
   if (is_key_up(wp) && blocked.contains(vk)) {
-    if (auto pending = blocked.release(vk)) post(*pending);
+    if (auto pending = blocked.release(vk)) post_held(*pending);
     return 1;
   }
   if (!enabled.load(std::memory_order_acquire) || !is_key_down(wp)) return pass(code, wp, lp);
   PublishedArming snapshot;
   if (!armed.load(snapshot) || snapshot.generation == disarmed.load(std::memory_order_acquire))
     snapshot.present = false;
-  blocked.forget_stale(vk, info.time);
+  if (blocked.forget_stale(vk, info.time)) events.release_held();
   if (blocked.contains(vk)) return 1;  // auto-repeat of a swallowed key
   const int key = static_cast<int>(vk);
   const bool navigation = key == VK_ESCAPE || key == VK_UP || key == VK_DOWN;
@@ -247,14 +256,15 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   // Every key-down that gets here disarms exactly the arming it read.
   if (snapshot.present) disarmed.store(snapshot.generation, std::memory_order_release);
   if (valid) {
+    // A key is swallowed only when its event is sure to reach the engine (an
+    // accept's room is held until its release); otherwise the program gets it.
     KeyEvent event{*action(vk), snapshot.token};
-    if (event.kind == EventKind::accept) {
-      blocked.block(vk, event, info.time);
-    } else {
-      blocked.block(vk, std::nullopt, info.time);
-      post(event);
+    if (event.kind == EventKind::accept ? events.hold() : post(event)) {
+      blocked.block(vk, event.kind == EventKind::accept ? std::optional(event) : std::nullopt,
+                    info.time);
+      return 1;
     }
-    return 1;
+    return pass(code, wp, lp);
   }
   post(KeyEvent{});  // "changed"
   return pass(code, wp, lp);

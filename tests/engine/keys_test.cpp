@@ -264,6 +264,61 @@ TEST_F(KeysTest, KeysTypedWhileTheUiThreadIsBusyAllArrive) {
   EXPECT_EQ(keys->dropped_events(), 0u);
 }
 
+// A key is swallowed only when its event reaches the engine: with the ring
+// full, Enter and Down go on to the program instead of vanishing.
+TEST_F(KeysTest, AFullRingLetsTheAcceptAndNavigationKeysThrough) {
+  keys->set_accept_mode("enter");
+  sim->type(std::u16string(1024, u'x'));  // nobody drains: the ring fills up
+  arm(3);
+  EXPECT_TRUE(sim->key_down(ENTER));
+  EXPECT_TRUE(sim->key_up(ENTER));
+  arm(3);
+  EXPECT_TRUE(sim->key_down(DOWN));
+  EXPECT_TRUE(sim->key_up(DOWN));
+  EXPECT_EQ(drain(*keys).size(), 1024u);
+  EXPECT_EQ(keys->dropped_events(), 2u);  // the events of the two passed keys
+
+  // With room again they are taken as before.
+  arm(4);
+  EXPECT_FALSE(sim->key_down(ENTER));
+  EXPECT_FALSE(sim->key_up(ENTER));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::accept, 4)});
+}
+
+// An Enter swallowed at its press keeps room for its "accept" until the
+// release, however much is typed in between.
+TEST_F(KeysTest, ASwallowedEnterKeepsRoomForItsAccept) {
+  keys->set_accept_mode("enter");
+  for (int i = 0; i < 1023; ++i)
+    down(*keys, KEY_A);
+  arm(9);
+  EXPECT_TRUE(down(*keys, ENTER));  // the last free place is now Enter's
+  EXPECT_FALSE(down(*keys, KEY_A));
+  EXPECT_TRUE(up(*keys, ENTER));
+  std::vector<KeyEvent> events = drain(*keys);
+  ASSERT_EQ(events.size(), 1024u);
+  EXPECT_EQ(events.back(), event(EventKind::accept, 9));
+  EXPECT_EQ(keys->dropped_events(), 1u);
+
+  // An Enter whose release never came gives its room back once forgotten.
+  for (int i = 0; i < 1023; ++i)
+    down(*keys, KEY_A);
+  auto at = [&](win32::UINT message, int vk, win32::DWORD time) {
+    win32::KEYINFO info;
+    info.vk = static_cast<win32::DWORD>(vk);
+    info.time = time;
+    return keys->callback(0, message, reinterpret_cast<win32::LPARAM>(&info)) == 1;
+  };
+  arm(10);
+  EXPECT_TRUE(at(256, ENTER, 20000));  // takes the last free place
+  arm(11);
+  EXPECT_TRUE(at(256, ENTER, 25000));  // a new press, in the place the forgotten one left
+  EXPECT_TRUE(at(257, ENTER, 25010));
+  events = drain(*keys);
+  ASSERT_EQ(events.size(), 1024u);
+  EXPECT_EQ(events.back(), event(EventKind::accept, 11));
+}
+
 TEST_F(KeysTest, TheArmingHoldsOnlyForTheFieldAndProcessItWasMadeFor) {
   keys->set_armed(arming_for(window, monotonic(), 5, true));
   ASSERT_EQ(keys->armed()->focus, field);
