@@ -71,8 +71,11 @@ struct Keys::Shared {
   bool held(int vk) const;
   // True when any of Shift, Ctrl, Alt and the Windows keys is down.
   bool modifier_held() const;
-  // Notes that the system called the procedure (for the watchdog).
+  // Notes that the system called the keyboard procedure (for the watchdog):
+  // the tick of the call, which comes after the system took the event.
   void seen(const win32::KEYINFO& info);
+  // The mouse procedure: notes the tick likewise and passes the event on.
+  win32::LRESULT mouse_callback(int code, win32::WPARAM wp, win32::LPARAM lp);
   // Queues an event stamped with the time now and wakes the owner; false
   // when the ring was full and the event was dropped.
   bool post(KeyEvent event);
@@ -90,9 +93,10 @@ struct Keys::Shared {
   std::atomic<bool> choice_made{false};
   BlockedKeys blocked;
 
-  // Health: when the procedure last ran and how often the hook was reinstalled.
+  // Health: when the procedures last ran and how often the hooks were reinstalled.
   std::atomic<std::uint64_t> calls{0};
   std::atomic<win32::DWORD> last_seen{0};
+  std::atomic<win32::DWORD> last_mouse{0};
   std::atomic<int> reinstalls{0};
   std::atomic<bool> reinstall_pending{false};
 
@@ -104,6 +108,9 @@ struct Keys::Shared {
   bool abandoned = false;
   std::atomic<win32::DWORD> thread_id{0};
   std::atomic<win32::HHOOK> handle{nullptr};
+  // The low-level mouse hook beside it, which only tells the watchdog that
+  // input was the mouse's; none when it could not be installed.
+  std::atomic<win32::HHOOK> mouse_handle{nullptr};
   std::thread thread;
 };
 

@@ -2,6 +2,7 @@
 // on the simulated keyboard.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -221,22 +222,93 @@ TEST_F(KeysTest, HookThreadOnTheSimulatedKeyboard) {
   EXPECT_EQ(sim->text(field), u"aba");
 }
 
+// Longer than the watchdog's allowance for ticks read at different moments.
+constexpr auto LATER = std::chrono::milliseconds(40);
+
+bool reinstalled(Keys& keys, int count) {
+  for (int i = 0; i < 2000 && keys.reinstalls() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return keys.reinstalls() == count;
+}
+
 TEST_F(KeysTest, ARemovedHookIsInstalledAgainAndSeesTheNextKeys) {
+  EXPECT_EQ(sim->mouse_hook_count(), 1u);
   sim->type(u"a");
   EXPECT_FALSE(keys->watch(0));  // the hook saw the latest input
   sim->time_out_hooks();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a later tick than "a"
+  std::this_thread::sleep_for(LATER);
   sim->type(u"b");  // typed while no hook is there: the program gets it, the engine not
   EXPECT_TRUE(drain(*keys).size() == 1u);
   EXPECT_TRUE(keys->watch(0));
-  for (int i = 0; i < 2000 && keys->reinstalls() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(keys->reinstalls(), 1);
+  ASSERT_TRUE(reinstalled(*keys, 1));
   EXPECT_EQ(sim->hook_count(), 1u);
+  EXPECT_EQ(sim->mouse_hook_count(), 1u);
   EXPECT_FALSE(keys->watch(0));  // what came before the reinstallation is settled
   sim->type(u"c");
   EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
   EXPECT_EQ(sim->text(field), u"abc");
+}
+
+// The system's last input counts the mouse too; moving it and pausing is
+// no missed key. A hook that really stops receiving keys is still replaced.
+TEST_F(KeysTest, MouseInputIsNoMissedKey) {
+  sim->type(u"a");
+  for (int i = 0; i < 1000; ++i) {
+    sim->mouse_event(win32::MOUSEEVENTF_MOVE, 1, i % 2);
+    if (i % 100 == 99) {
+      sim->mouse_event(i % 200 == 99 ? win32::MOUSEEVENTF_WHEEL : win32::MOUSEEVENTF_LEFTDOWN);
+      std::this_thread::sleep_for(LATER);
+      EXPECT_FALSE(keys->watch(0)) << i;
+    }
+  }
+  EXPECT_EQ(keys->reinstalls(), 0);
+
+  sim->time_out_hooks();
+  sim->mouse_event(win32::MOUSEEVENTF_MOVE, 1, 0);
+  std::this_thread::sleep_for(LATER);
+  sim->type(u"b");
+  EXPECT_TRUE(keys->watch(0));
+  ASSERT_TRUE(reinstalled(*keys, 1));
+  sim->mouse_event(win32::MOUSEEVENTF_MOVE, 1, 0);
+  std::this_thread::sleep_for(LATER);
+  EXPECT_FALSE(keys->watch(0));
+  sim->type(u"c");
+  EXPECT_EQ(drain(*keys), (std::vector<KeyEvent>{CHANGED, CHANGED}));
+}
+
+// Another program's newer hook, called first, swallows a key: the engine's
+// hook misses it while still installed. A reinstallation that cannot
+// install a new hook keeps that one.
+TEST_F(KeysTest, AFailedReinstallationKeepsTheHookThatWasThere) {
+  std::promise<win32::DWORD> started;
+  std::thread other([&] {
+    win32::Api& api = win32::api();
+    auto swallow = [](int code, win32::WPARAM wp, win32::LPARAM lp) -> win32::LRESULT {
+      if (code >= 0 && reinterpret_cast<const win32::KEYINFO*>(lp)->vk == 'X') return 1;
+      return win32::api().CallNextHookEx(nullptr, code, wp, lp);
+    };
+    win32::HHOOK hook = api.SetWindowsHookExW(win32::WH_KEYBOARD_LL, swallow, nullptr, 0);
+    win32::MSG msg;
+    api.PeekMessageW(&msg, nullptr, 0, 0, 0);
+    started.set_value(api.GetCurrentThreadId());
+    while (api.GetMessageW(&msg, nullptr, 0, 0) > 0)
+      api.DispatchMessageW(&msg);
+    api.UnhookWindowsHookEx(hook);
+  });
+  const win32::DWORD other_thread = started.get_future().get();
+  std::this_thread::sleep_for(LATER);
+  sim->type(u"x");
+  drain(*keys);
+  sim->fail_next("SetWindowsHookExW", win32::ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(keys->watch(0));
+  ASSERT_TRUE(reinstalled(*keys, 1));
+  EXPECT_EQ(sim->hook_count(), 2u);
+
+  sim->PostThreadMessageW(other_thread, win32::WM_QUIT, 0, 0);
+  other.join();
+  EXPECT_EQ(sim->hook_count(), 1u);
+  sim->type(u"y");
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
 }
 
 TEST_F(KeysTest, KeysTypedWhileTheUiThreadIsBusyAllArrive) {

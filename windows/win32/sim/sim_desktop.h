@@ -163,6 +163,8 @@ class SimDesktop final : public Api, public SimControl {
   void set_hook_timeout(DWORD milliseconds) override;
   void time_out_hooks() override;
   std::size_t hook_count() override;
+  bool mouse_event(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) override;
+  std::size_t mouse_hook_count() override;
   void take_hotkey(UINT modifiers, UINT vk) override;
   void release_taken_hotkey(UINT modifiers, UINT vk) override;
   std::vector<HotkeyRegistration> hotkeys() override;
