@@ -295,6 +295,26 @@ TEST_F(EndToEndTest, EscDismissesUntilTheTextChanges) {
   EXPECT_EQ(view->presented.back().rows.front(), "타이레놀");
 }
 
+// Two fields drawn by one window (a browser's, say), at the same place, with
+// the same word and no automation id: Esc in one says nothing of the other.
+TEST_F(EndToEndTest, WindowlessFieldsOfOneWindowAreDifferentFields) {
+  win32::FieldOptions options;
+  options.text = u"타이";
+  options.text_pattern = true;
+  options.windowless = true;
+  const win32::HWND first = sim->add_field(window, options);
+  const win32::HWND second = sim->add_field(window, options);
+  sim->focus(first);
+  start();
+  ASSERT_TRUE(shown_within());
+  EXPECT_FALSE(sim->key_down(win32::VK_ESCAPE));
+  EXPECT_FALSE(sim->key_up(win32::VK_ESCAPE));
+  ASSERT_TRUE(loop.run_until([&] { return !view->visible; }, 1s));
+  sim->focus(second);
+  EXPECT_TRUE(shown_within());
+  EXPECT_EQ(view->presented.back().rows.front(), "타이머를 맞춰 복용하세요.");
+}
+
 TEST_F(EndToEndTest, HeldShiftHidesThePopup) {
   start();
   sim->type(u"타이");

@@ -212,6 +212,9 @@ class SimControl {
   virtual std::size_t open_kernel_handles() = 0;
   virtual void set_attach_fails(bool fails) = 0;
   virtual void set_uia_available(bool available) = 0;
+  // Whether CUIAutomation8, and with it IUIAutomation2, is registered (false:
+  // a system that has CUIAutomation only, such as Windows 7).
+  virtual void set_uia8_available(bool available) = 0;
 
   // --- registry and processes ----------------------------------------------------------------
   virtual void set_registry_value(HKEY root, const std::u16string& key, const std::u16string& name,

@@ -120,7 +120,7 @@ class SimDesktop final : public Api, public SimControl {
   HRESULT CoInitializeEx(void* reserved, DWORD flags) override;
   void CoUninitialize() override;
   std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) override;
-  std::shared_ptr<IUIAutomation> CreateUIAutomation() override;
+  std::shared_ptr<IUIAutomation> CreateUIAutomation(AutomationClass which) override;
 
   // SimControl
   DWORD add_program(const std::u16string& image_path, DWORD pid = 0) override;
@@ -190,6 +190,7 @@ class SimDesktop final : public Api, public SimControl {
   std::size_t open_kernel_handles() override;
   void set_attach_fails(bool fails) override;
   void set_uia_available(bool available) override;
+  void set_uia8_available(bool available) override;
   void set_registry_value(HKEY root, const std::u16string& key, const std::u16string& name,
                           const std::u16string& value) override;
   void set_registry_dword(HKEY root, const std::u16string& key, const std::u16string& name,

@@ -222,6 +222,7 @@ struct State : std::enable_shared_from_this<State> {
   std::map<std::string, DWORD, std::less<>> failures;
   std::map<std::string, int, std::less<>> call_counts;
   bool uia_available = true;
+  bool uia8_available = true;                          // CUIAutomation8, with IUIAutomation2
   std::map<DWORD, std::pair<DWORD, int>> com_threads;  // thread -> (flags, count)
 
   // --- helpers; the caller holds mutex unless noted ---------------------------
