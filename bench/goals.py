@@ -172,6 +172,8 @@ GOALS = [
      slowest(r"^showcase_page/first_page", 1e-3), "<=", 50, "ms"),
     ("showcase page: re-filter on a keystroke", "bench_showcase_page",
      slowest(r"^showcase_page/keystroke", 1e-3), "<=", 50, "ms"),
+    ("hotkey text: refuse a value of 80,000 distinct parts", "bench_hotkeys",
+     slowest(r"^RefuseDistinctParts/80000$", 1e-3), "<=", 100, "ms"),
     ("JSON: parse a 2 MB object of 200,000 members", r".*json.*",
      slowest(r"200000|200k|200_000|2\s*MB|2\s*MiB|2097152|members", 1e-3), "<=", 100, "ms"),
 ]

@@ -34,9 +34,10 @@ class BlockedKeys {
   void block(win32::DWORD vk, std::optional<KeyEvent> pending, win32::DWORD time);
   // Forgets vk and returns the event stored with it.
   std::optional<KeyEvent> release(win32::DWORD vk);
-  // Forgets every key blocked before `time` except `vk` (a missed key-up
-  // must not leave a key swallowed for good).
-  void forget_stale(win32::DWORD vk, win32::DWORD time);
+  // Forgets vk when it was blocked long before `time` (a missed key-up must
+  // not leave a key swallowed for good); true when the forgotten entry held
+  // an event, whose room in the ring the caller then gives back.
+  bool forget_stale(win32::DWORD vk, win32::DWORD time);
 
  private:
   struct Entry {
@@ -70,10 +71,16 @@ struct Keys::Shared {
   bool held(int vk) const;
   // True when any of Shift, Ctrl, Alt and the Windows keys is down.
   bool modifier_held() const;
-  // Notes that the system called the procedure (for the watchdog).
+  // Notes that the system called the keyboard procedure (for the watchdog):
+  // the tick of the call, which comes after the system took the event.
   void seen(const win32::KEYINFO& info);
-  // Queues an event stamped with the time now and wakes the owner.
-  void post(KeyEvent event);
+  // The mouse procedure: notes the tick likewise and passes the event on.
+  win32::LRESULT mouse_callback(int code, win32::WPARAM wp, win32::LPARAM lp);
+  // Queues an event stamped with the time now and wakes the owner; false
+  // when the ring was full and the event was dropped.
+  bool post(KeyEvent event);
+  // The same into room held earlier (EventRing::hold); never dropped.
+  void post_held(KeyEvent event);
 
   std::shared_ptr<win32::Api> api;
   EventRing events;
@@ -86,9 +93,10 @@ struct Keys::Shared {
   std::atomic<bool> choice_made{false};
   BlockedKeys blocked;
 
-  // Health: when the procedure last ran and how often the hook was reinstalled.
+  // Health: when the procedures last ran and how often the hooks were reinstalled.
   std::atomic<std::uint64_t> calls{0};
   std::atomic<win32::DWORD> last_seen{0};
+  std::atomic<win32::DWORD> last_mouse{0};
   std::atomic<int> reinstalls{0};
   std::atomic<bool> reinstall_pending{false};
 
@@ -100,6 +108,9 @@ struct Keys::Shared {
   bool abandoned = false;
   std::atomic<win32::DWORD> thread_id{0};
   std::atomic<win32::HHOOK> handle{nullptr};
+  // The low-level mouse hook beside it, which only tells the watchdog that
+  // input was the mouse's; none when it could not be installed.
+  std::atomic<win32::HHOOK> mouse_handle{nullptr};
   std::thread thread;
 };
 

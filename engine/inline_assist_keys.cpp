@@ -36,27 +36,54 @@ LRESULT hook_procedure(int code, WPARAM wp, LPARAM lp) {
   }
 }
 
-// On the hook thread: a low-level hook belongs to the thread that installs it.
-HHOOK reinstall(Keys::Shared& hook, HHOOK old) {
-  Api& api = *hook.api;
-  api.UnhookWindowsHookEx(old);  // fails harmlessly when Windows removed it already
-  HHOOK handle = api.SetWindowsHookExW(WH_KEYBOARD_LL, hook_procedure, nullptr, 0);
-  if (handle == nullptr) handle = old;  // keep the old one; the next watch tries again
-  hook.handle = handle;
-  // Input up to now is settled: only later silence counts against the new hook.
+// Notes when the mouse moved or clicked, so the watchdog never takes mouse
+// input for a key the keyboard hook missed. Nothing else: no event, no wait.
+LRESULT mouse_procedure(int code, WPARAM wp, LPARAM lp) {
+  Keys::Shared* hook = current_hook;
+  if (hook == nullptr) return win32::api().CallNextHookEx(nullptr, code, wp, lp);
+  try {
+    return hook->mouse_callback(code, wp, lp);
+  } catch (...) {
+    return 0;  // nothing may escape into the system; the event goes on
+  }
+}
+
+// Input before now is settled: only later input counts against the hooks.
+void settle(Keys::Shared& hook) {
   LASTINPUTINFO input;
-  if (api.GetLastInputInfo(&input)) hook.last_seen = input.dwTime;
+  if (!hook.api->GetLastInputInfo(&input)) return;
+  hook.last_seen = input.dwTime;
+  hook.last_mouse = input.dwTime;
+}
+
+// On the hook thread (a low-level hook belongs to the thread that installs
+// it): each hook is installed anew before the old one is removed, so keys
+// are never left unobserved, and a failed installation keeps the old one
+// (the next watch tries again).
+void reinstall(Keys::Shared& hook) {
+  Api& api = *hook.api;
+  if (HHOOK fresh = api.SetWindowsHookExW(WH_KEYBOARD_LL, hook_procedure, nullptr, 0)) {
+    // Fails harmlessly when Windows removed the old one already.
+    api.UnhookWindowsHookEx(hook.handle.exchange(fresh));
+  }
+  if (HHOOK fresh = api.SetWindowsHookExW(WH_MOUSE_LL, mouse_procedure, nullptr, 0)) {
+    if (HHOOK old = hook.mouse_handle.exchange(fresh)) api.UnhookWindowsHookEx(old);
+  }
+  settle(hook);
   hook.reinstalls.fetch_add(1);
   hook.reinstall_pending = false;
-  return handle;
 }
 
 void run(std::shared_ptr<Keys::Shared> hook) {
   Api& api = *hook->api;
   current_hook = hook.get();
   hook->thread_id = api.GetCurrentThreadId();
-  HHOOK handle = api.SetWindowsHookExW(WH_KEYBOARD_LL, hook_procedure, nullptr, 0);
+  const HHOOK handle = api.SetWindowsHookExW(WH_KEYBOARD_LL, hook_procedure, nullptr, 0);
   hook->handle = handle;
+  if (handle != nullptr) {
+    hook->mouse_handle = api.SetWindowsHookExW(WH_MOUSE_LL, mouse_procedure, nullptr, 0);
+    settle(*hook);
+  }
   MSG msg;
   api.PeekMessageW(&msg, nullptr, 0, 0, 0);  // the thread's queue exists from here on
   bool abandoned = false;
@@ -70,14 +97,15 @@ void run(std::shared_ptr<Keys::Shared> hook) {
   if (handle != nullptr && !abandoned) {
     while (api.GetMessageW(&msg, nullptr, 0, 0) > 0) {
       if (msg.message == REINSTALL_MESSAGE && msg.hwnd == nullptr) {
-        handle = reinstall(*hook, handle);
+        reinstall(*hook);
         continue;
       }
       api.TranslateMessage(&msg);
       api.DispatchMessageW(&msg);
     }
   }
-  if (handle != nullptr) api.UnhookWindowsHookEx(handle);
+  if (HHOOK last = hook->handle.load()) api.UnhookWindowsHookEx(last);
+  if (HHOOK last = hook->mouse_handle.load()) api.UnhookWindowsHookEx(last);
   current_hook = nullptr;
   std::lock_guard lock(hook->mutex);
   hook->finished = true;
@@ -122,6 +150,11 @@ bool same_field(Api& api, const PublishedArming& arming) {
 // A repeat arrives every few dozen milliseconds; a "repeat" after this long
 // is a new press whose earlier release the hook never saw.
 constexpr DWORD STALE_BLOCK_MS = 1500;
+
+// Input later than the hooks' last call by more than this is a missed key:
+// two periods of the tick count, which the system's input stamp and the
+// hooks read at slightly different moments.
+constexpr std::int32_t UNSEEN_SLACK_MS = 32;
 
 }  // namespace
 
@@ -182,14 +215,16 @@ std::optional<KeyEvent> BlockedKeys::release(DWORD vk) {
   return pending;
 }
 
-void BlockedKeys::forget_stale(DWORD vk, DWORD time) {
-  if (vk >= entries_.size() || !entries_[vk].present) return;
+bool BlockedKeys::forget_stale(DWORD vk, DWORD time) {
+  if (vk >= entries_.size() || !entries_[vk].present) return false;
   Entry& entry = entries_[vk];
   if (time - entry.since > STALE_BLOCK_MS) {
+    const bool held = entry.pending.has_value();
     entry = Entry{};
-  } else {
-    entry.since = time;
+    return held;
   }
+  entry.since = time;
+  return false;
 }
 
 // --- shared state: the accept-key decision ----------------------------------------
@@ -210,14 +245,26 @@ bool Keys::Shared::modifier_held() const {
   return win32::modifier_held(*api);
 }
 
-void Keys::Shared::seen(const KEYINFO& info) {
+void Keys::Shared::seen(const KEYINFO&) {
   calls.fetch_add(1, std::memory_order_relaxed);
-  last_seen.store(info.time, std::memory_order_relaxed);
+  last_seen.store(api->GetTickCount(), std::memory_order_relaxed);
 }
 
-void Keys::Shared::post(KeyEvent event) {
+LRESULT Keys::Shared::mouse_callback(int code, WPARAM wp, LPARAM lp) {
+  if (code >= 0) last_mouse.store(api->GetTickCount(), std::memory_order_relaxed);
+  return api->CallNextHookEx(mouse_handle.load(std::memory_order_relaxed), code, wp, lp);
+}
+
+bool Keys::Shared::post(KeyEvent event) {
   event.time = monotonic();
-  events.put(event);
+  if (!events.put(event)) return false;
+  if (waker) waker->wake();
+  return true;
+}
+
+void Keys::Shared::post_held(KeyEvent event) {
+  event.time = monotonic();
+  events.put_held(event);
   if (waker) waker->wake();
 }
 
@@ -228,14 +275,14 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   const DWORD vk = info.vk;
   if (info.extra == OWN_INPUT) return pass(code, wp, lp);
   if (is_key_up(wp) && blocked.contains(vk)) {
-    if (auto pending = blocked.release(vk)) post(*pending);
+    if (auto pending = blocked.release(vk)) post_held(*pending);
     return 1;
   }
   if (!enabled.load(std::memory_order_acquire) || !is_key_down(wp)) return pass(code, wp, lp);
   PublishedArming snapshot;
   if (!armed.load(snapshot) || snapshot.generation == disarmed.load(std::memory_order_acquire))
     snapshot.present = false;
-  blocked.forget_stale(vk, info.time);
+  if (blocked.forget_stale(vk, info.time)) events.release_held();
   if (blocked.contains(vk)) return 1;  // auto-repeat of a swallowed key
   const int key = static_cast<int>(vk);
   const bool navigation = key == VK_ESCAPE || key == VK_UP || key == VK_DOWN;
@@ -247,14 +294,15 @@ LRESULT Keys::Shared::callback(int code, WPARAM wp, LPARAM lp) {
   // Every key-down that gets here disarms exactly the arming it read.
   if (snapshot.present) disarmed.store(snapshot.generation, std::memory_order_release);
   if (valid) {
+    // A key is swallowed only when its event is sure to reach the engine (an
+    // accept's room is held until its release); otherwise the program gets it.
     KeyEvent event{*action(vk), snapshot.token};
-    if (event.kind == EventKind::accept) {
-      blocked.block(vk, event, info.time);
-    } else {
-      blocked.block(vk, std::nullopt, info.time);
-      post(event);
+    if (event.kind == EventKind::accept ? events.hold() : post(event)) {
+      blocked.block(vk, event.kind == EventKind::accept ? std::optional(event) : std::nullopt,
+                    info.time);
+      return 1;
     }
-    return 1;
+    return pass(code, wp, lp);
   }
   post(KeyEvent{});  // "changed"
   return pass(code, wp, lp);
@@ -312,6 +360,10 @@ void Keys::close() {
 
 LRESULT Keys::callback(int code, WPARAM wp, LPARAM lp) {
   return shared_->callback(code, wp, lp);
+}
+
+LRESULT Keys::mouse_callback(int code, WPARAM wp, LPARAM lp) {
+  return shared_->mouse_callback(code, wp, lp);
 }
 
 void Keys::set_enabled(bool enabled) {
@@ -378,13 +430,19 @@ DWORD Keys::thread_id() const {
 bool Keys::watch(DWORD grace_ms) {
   Shared& hook = *shared_;
   if (!hook.thread.joinable() || hook.handle.load() == nullptr) return false;
+  // The system's last input counts the mouse too: without the mouse hook a
+  // pause after moving the mouse cannot be told from a missed key.
+  if (hook.mouse_handle.load() == nullptr) return false;
   Api& api = *hook.api;
   LASTINPUTINFO input;
   if (!api.GetLastInputInfo(&input)) return false;
   // Tick counts wrap; differences read as signed stay right across the wrap.
-  const auto unseen = static_cast<std::int32_t>(input.dwTime - hook.last_seen.load());
+  const DWORD key = hook.last_seen.load();
+  const DWORD mouse = hook.last_mouse.load();
+  const DWORD seen = static_cast<std::int32_t>(mouse - key) > 0 ? mouse : key;
+  const auto unseen = static_cast<std::int32_t>(input.dwTime - seen);
   const auto quiet = static_cast<std::int32_t>(api.GetTickCount() - input.dwTime);
-  if (unseen <= 0 || quiet < static_cast<std::int32_t>(grace_ms)) return false;
+  if (unseen <= UNSEEN_SLACK_MS || quiet < static_cast<std::int32_t>(grace_ms)) return false;
   if (hook.reinstall_pending.exchange(true)) return false;
   if (!api.PostThreadMessageW(hook.thread_id.load(), REINSTALL_MESSAGE, 0, 0)) {
     hook.reinstall_pending = false;

@@ -76,6 +76,9 @@ class Keys {
   // The hook procedure (called by the system on the hook thread; tests call
   // it directly). 1 swallows the key; otherwise CallNextHookEx's result.
   win32::LRESULT callback(int code, win32::WPARAM wp, win32::LPARAM lp);
+  // The low-level mouse hook's procedure beside it (for the watchdog below):
+  // notes when the mouse was used and passes every event on.
+  win32::LRESULT mouse_callback(int code, win32::WPARAM wp, win32::LPARAM lp);
   // Removes the hook and ends its thread, waiting at most 2 s.
   void close();
 
@@ -99,9 +102,13 @@ class Keys {
 
   // Health. Windows silently removes a hook that was too slow; the owner's
   // timer calls watch() and the hook is installed again when input reached
-  // the system (GetLastInputInfo) but not the procedure for `grace_ms`.
-  // True when a reinstallation was asked for.
+  // the system (GetLastInputInfo) but neither the keyboard procedure nor a
+  // low-level mouse hook beside it, which sees the mouse input the system
+  // counts too, and then nothing came for `grace_ms`. True when a
+  // reinstallation was asked for.
   bool watch(win32::DWORD grace_ms = 500);
+  // How often the hook thread answered such a request (a failed
+  // installation keeps the hook that was there).
   int reinstalls() const;
   // Events the full ring had to drop.
   std::uint64_t dropped_events() const;

@@ -54,7 +54,7 @@ struct ModeKeys::State : Keys::Shared {
     seen(info);
     const DWORD vk = info.vk;
     if ((info.flags & LLKHF_INJECTED) != 0 || info.extra == OWN_INPUT) return pass(code, wp, lp);
-    if (is_key_down(wp)) blocked.forget_stale(vk, info.time);
+    if (is_key_down(wp)) blocked.forget_stale(vk, info.time);  // holds no events
     if (blocked.contains(vk)) {
       if (is_key_up(wp)) blocked.release(vk);
       return 1;
@@ -66,14 +66,15 @@ struct ModeKeys::State : Keys::Shared {
     for (int i = 0; i < table.count; ++i) {
       const BindingTable::Entry& entry = table.entries[i];
       if (entry.flags != flags || entry.vk != static_cast<int>(vk)) continue;
-      blocked.block(vk, std::nullopt, info.time);
       KeyEvent event;
       event.kind = EventKind::mode;
       event.window = api->GetForegroundWindow();
       event.role = entry.role;
       event.flags = flags;
       event.vk = static_cast<int>(vk);
-      events.put(event);
+      // Swallowed only when the press is queued; a full ring lets it through.
+      if (!events.put(event)) return pass(code, wp, lp);
+      blocked.block(vk, std::nullopt, info.time);
       if ((flags & 1) != 0) mask_alt(*api);
       return 1;
     }

@@ -50,7 +50,7 @@ void remove_folder(const fs::path& folder, const FolderRemover& remove) {
 }  // namespace
 
 Json check(bool online, const FolderRemover& remove) {
-  check_steps::automation();
+  const bool uia_timeouts_set = check_steps::automation();
 
   const fs::path folder = make_temporary_folder("velmora-hybrid-self-check-");
   Json manifest;
@@ -83,6 +83,7 @@ Json check(bool online, const FolderRemover& remove) {
   report["com_dynamic_imports_checked"] = true;
   report["uia_initialized"] = true;
   report["uia_wrapper_in_memory"] = true;
+  report["uia_timeouts_set"] = uia_timeouts_set;
   report["excel_import_check"] = records.excel_import_check;
   report["remote_reference_transport_enabled"] = knowledge_client::enabled();
   report["minimal_pages_checked"] = true;

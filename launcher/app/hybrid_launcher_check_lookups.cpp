@@ -45,7 +45,7 @@ std::string last_component(const std::string& path) {
 
 }  // namespace
 
-void automation() {
+bool automation() {
   // The client definitions are compiled in from their documented layouts;
   // binding the system's own type library by its full path is what proves
   // they answer on this system, and the text target does it first.
@@ -53,6 +53,7 @@ void automation() {
   if (!target.automation()) throw RuntimeError("Windows UI Automation initialization failed");
   if (last_component(target.api()) != "<memory>")
     throw RuntimeError("UI Automation used a prebuilt wrapper");
+  return target.timeouts_set();
 }
 
 std::vector<double> local_lookups() {

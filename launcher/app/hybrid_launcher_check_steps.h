@@ -8,8 +8,9 @@
 namespace velmora::hybrid_launcher::check_steps {
 
 // The UI Automation client: created, bound in memory from the system's own
-// type library. RuntimeError when either is not so.
-void automation();
+// type library. RuntimeError when either is not so. Returns whether the
+// provider time limits read back as set (CUIAutomation8 only).
+bool automation();
 
 // The six timed lookups (milliseconds, two decimals) with the knowledge
 // service's term lookup replaced by a guard that fails any server request.

@@ -48,6 +48,10 @@ class Backend {
   // Presses the button id in the next message box titled caption, as a user
   // would; without this a message box waits forever.
   virtual void answer_message_box(const std::u16string& caption, int id) = 0;
+  // Makes the desktop one whose UI Automation has CUIAutomation only (as
+  // Windows 7); false when the back end cannot: a real system's classes are
+  // what its registry says.
+  virtual bool drop_uia8() = 0;
 };
 
 // The back end this program was built for.

@@ -1,7 +1,10 @@
 // Low-level keyboard hooks and SendInput: Unicode keys carrying the
 // program's own marker reach the hook, which lets them pass, and then the
-// focused edit control of another process.
+// focused edit control of another process; mouse input reaches a low-level
+// mouse hook.
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -55,13 +58,13 @@ LRESULT guarding_hook(int code, WPARAM wp, LPARAM lp) {
 // its hooks.
 class HookThread {
  public:
-  explicit HookThread(HOOKPROC proc) {
+  explicit HookThread(HOOKPROC proc, int type = WH_KEYBOARD_LL) {
     std::promise<void> ready;
     auto started = ready.get_future();
-    thread_ = std::thread([this, proc, &ready] {
+    thread_ = std::thread([this, proc, type, &ready] {
       Api& api = win32::api();
       thread_id_ = api.GetCurrentThreadId();
-      hook_ = api.SetWindowsHookExW(WH_KEYBOARD_LL, proc, nullptr, 0);
+      hook_ = api.SetWindowsHookExW(type, proc, nullptr, 0);
       MSG msg;
       api.PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
       ready.set_value();
@@ -100,6 +103,21 @@ std::vector<INPUT> unicode_keys(const std::u16string& text, ULONG_PTR extra = OW
   return events;
 }
 
+// What a low-level mouse hook saw of the program's own mouse input.
+std::atomic<int> own_mouse_events{0};
+std::atomic<DWORD> own_mouse_flags{0};
+
+LRESULT mouse_hook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION) {
+    const auto* mouse = reinterpret_cast<const MOUSEINFO*>(lp);
+    if (mouse->extra == OWN_INPUT) {
+      own_mouse_flags = mouse->flags;
+      ++own_mouse_events;
+    }
+  }
+  return win32::api().CallNextHookEx(nullptr, code, wp, lp);
+}
+
 TEST_F(ConformanceTest, HooksInstallAndRemoveOnce) {
   HHOOK hook = api->SetWindowsHookExW(WH_KEYBOARD_LL, recording_hook, nullptr, 0);
   ASSERT_NE(hook, nullptr);
@@ -122,6 +140,28 @@ TEST_F(ConformanceTest, NoKeyIsHeldAndTheTickAdvances) {
   EXPECT_GE(api->GetTickCount() - before, 15u);
   LASTINPUTINFO info;
   EXPECT_TRUE(api->GetLastInputInfo(&info));
+}
+
+// Mouse input runs the low-level mouse hooks and counts as the session's
+// input, like a key (the hook watchdog tells the two apart by this).
+TEST_F(ConformanceTest, AMouseMoveReachesTheMouseHookAndCountsAsInput) {
+  own_mouse_events = 0;
+  HookThread hook(mouse_hook, WH_MOUSE_LL);
+  ASSERT_NE(hook.hook(), nullptr);
+  LASTINPUTINFO before;
+  ASSERT_TRUE(api->GetLastInputInfo(&before));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a later tick
+  INPUT move;
+  move.type = INPUT_MOUSE;
+  move.payload.mouse.dx = 1;
+  move.payload.mouse.flags = MOUSEEVENTF_MOVE;
+  move.payload.mouse.extra = OWN_INPUT;
+  ASSERT_EQ(api->SendInput(1, &move, sizeof(INPUT)), 1u);
+  EXPECT_TRUE(pump_until([] { return own_mouse_events > 0; }));
+  EXPECT_NE(own_mouse_flags & LLMHF_INJECTED, 0u);
+  LASTINPUTINFO after;
+  ASSERT_TRUE(api->GetLastInputInfo(&after));
+  EXPECT_GT(static_cast<std::int32_t>(after.dwTime - before.dwTime), 0);
 }
 
 TEST_F(PeerTest, MarkedUnicodeKeysPassTheHookAndReachTheOtherProcess) {

@@ -138,6 +138,7 @@ class NativeBackend final : public Backend {
     native_answer_message_box(caption, id);
   }
 
+  bool drop_uia8() override { return false; }
   bool run_helper(const std::vector<std::string>& arguments, int* exit_code) override {
     if (arguments.size() != 2 || arguments[0] != "--peer") return false;
     auto parent = reinterpret_cast<win32::HWND>(std::stoull(arguments[1]));

@@ -58,6 +58,10 @@ class SimBackend final : public Backend {
   void remove_registry_key(const std::u16string& key) override {
     desktop_->control().remove_registry_key(win32::HKEY_CURRENT_USER, key);
   }
+  bool drop_uia8() override {
+    desktop_->control().set_uia8_available(false);
+    return true;
+  }
   void answer_message_box(const std::u16string& caption, int id) override {
     desktop_->control().set_message_box_answer([caption, id](const win32::MessageBoxCall& call) {
       return call.caption == caption ? id : 0;

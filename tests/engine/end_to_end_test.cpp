@@ -250,6 +250,25 @@ TEST_F(EndToEndTest, KeysTypedWhileArmedAllReachTheProgram) {
   EXPECT_TRUE(sim->sent_inputs().empty());
 }
 
+// The engine's watchdog: moving the mouse and pausing never reinstalls the
+// hooks; hooks the system removed are installed again and see the next keys.
+TEST_F(EndToEndTest, TheWatchdogTellsTheMouseFromAMissedKey) {
+  start();
+  for (int i = 0; i < 300; ++i)
+    sim->mouse_event(win32::MOUSEEVENTF_MOVE, 2, 1);
+  loop.run_for(800ms);  // longer than the quiet the watchdog waits for
+  EXPECT_EQ(engine->keys().reinstalls(), 0);
+
+  sim->time_out_hooks();
+  sim->type(u"타이");  // reaches the program only
+  ASSERT_TRUE(loop.run_until([&] { return engine->keys().reinstalls() == 1; }, 3s));
+  ASSERT_TRUE(shown_within());
+  ASSERT_TRUE(loop.run_until([&] { return engine->keys().armed().has_value(); }, 1s));
+  EXPECT_FALSE(sim->key_down(win32::VK_DOWN));  // the new hook takes it for the popup
+  EXPECT_FALSE(sim->key_up(win32::VK_DOWN));
+  EXPECT_TRUE(loop.run_until([&] { return engine->keys().choice_made(); }, 1s));
+}
+
 TEST_F(EndToEndTest, EnterBeforeAnyChoiceReachesTheProgram) {
   start();
   sim->type(u"타이");
@@ -274,6 +293,26 @@ TEST_F(EndToEndTest, EscDismissesUntilTheTextChanges) {
   sim->type(u"레");
   ASSERT_TRUE(shown_within());
   EXPECT_EQ(view->presented.back().rows.front(), "타이레놀");
+}
+
+// Two fields drawn by one window (a browser's, say), at the same place, with
+// the same word and no automation id: Esc in one says nothing of the other.
+TEST_F(EndToEndTest, WindowlessFieldsOfOneWindowAreDifferentFields) {
+  win32::FieldOptions options;
+  options.text = u"타이";
+  options.text_pattern = true;
+  options.windowless = true;
+  const win32::HWND first = sim->add_field(window, options);
+  const win32::HWND second = sim->add_field(window, options);
+  sim->focus(first);
+  start();
+  ASSERT_TRUE(shown_within());
+  EXPECT_FALSE(sim->key_down(win32::VK_ESCAPE));
+  EXPECT_FALSE(sim->key_up(win32::VK_ESCAPE));
+  ASSERT_TRUE(loop.run_until([&] { return !view->visible; }, 1s));
+  sim->focus(second);
+  EXPECT_TRUE(shown_within());
+  EXPECT_EQ(view->presented.back().rows.front(), "타이머를 맞춰 복용하세요.");
 }
 
 TEST_F(EndToEndTest, HeldShiftHidesThePopup) {

@@ -64,8 +64,8 @@ class CountingWaker final : public Waker {
 
 class HookAllocationTest : public HookFixture {
  protected:
-  // Typing, a swallowed Down with its repeat, an accepted Enter and one of
-  // the program's own keys, straight into the hook procedure.
+  // Typing, a swallowed Down with its repeat, an accepted Enter, one of the
+  // program's own keys and a mouse move, straight into the hook procedures.
   std::size_t accept_key_allocations(Keys& keys) {
     keys.set_enabled(true);
     keys.set_accept_mode("enter");
@@ -82,6 +82,8 @@ class HookAllocationTest : public HookFixture {
       call(keys, 256, win32::VK_RETURN);  // "accept" at the release
       call(keys, 257, win32::VK_RETURN);
       call(keys, 256, 65, OWN_INPUT);
+      win32::MOUSEINFO mouse;  // the mouse hook beside it
+      keys.mouse_callback(0, win32::WM_MOUSEMOVE, reinterpret_cast<win32::LPARAM>(&mouse));
       while (keys.take_event()) {
       }
     });

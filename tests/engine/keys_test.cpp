@@ -2,6 +2,7 @@
 // on the simulated keyboard.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -221,22 +222,93 @@ TEST_F(KeysTest, HookThreadOnTheSimulatedKeyboard) {
   EXPECT_EQ(sim->text(field), u"aba");
 }
 
+// Longer than the watchdog's allowance for ticks read at different moments.
+constexpr auto LATER = std::chrono::milliseconds(40);
+
+bool reinstalled(Keys& keys, int count) {
+  for (int i = 0; i < 2000 && keys.reinstalls() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return keys.reinstalls() == count;
+}
+
 TEST_F(KeysTest, ARemovedHookIsInstalledAgainAndSeesTheNextKeys) {
+  EXPECT_EQ(sim->mouse_hook_count(), 1u);
   sim->type(u"a");
   EXPECT_FALSE(keys->watch(0));  // the hook saw the latest input
   sim->time_out_hooks();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a later tick than "a"
+  std::this_thread::sleep_for(LATER);
   sim->type(u"b");  // typed while no hook is there: the program gets it, the engine not
   EXPECT_TRUE(drain(*keys).size() == 1u);
   EXPECT_TRUE(keys->watch(0));
-  for (int i = 0; i < 2000 && keys->reinstalls() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(keys->reinstalls(), 1);
+  ASSERT_TRUE(reinstalled(*keys, 1));
   EXPECT_EQ(sim->hook_count(), 1u);
+  EXPECT_EQ(sim->mouse_hook_count(), 1u);
   EXPECT_FALSE(keys->watch(0));  // what came before the reinstallation is settled
   sim->type(u"c");
   EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
   EXPECT_EQ(sim->text(field), u"abc");
+}
+
+// The system's last input counts the mouse too; moving it and pausing is
+// no missed key. A hook that really stops receiving keys is still replaced.
+TEST_F(KeysTest, MouseInputIsNoMissedKey) {
+  sim->type(u"a");
+  for (int i = 0; i < 1000; ++i) {
+    sim->mouse_event(win32::MOUSEEVENTF_MOVE, 1, i % 2);
+    if (i % 100 == 99) {
+      sim->mouse_event(i % 200 == 99 ? win32::MOUSEEVENTF_WHEEL : win32::MOUSEEVENTF_LEFTDOWN);
+      std::this_thread::sleep_for(LATER);
+      EXPECT_FALSE(keys->watch(0)) << i;
+    }
+  }
+  EXPECT_EQ(keys->reinstalls(), 0);
+
+  sim->time_out_hooks();
+  sim->mouse_event(win32::MOUSEEVENTF_MOVE, 1, 0);
+  std::this_thread::sleep_for(LATER);
+  sim->type(u"b");
+  EXPECT_TRUE(keys->watch(0));
+  ASSERT_TRUE(reinstalled(*keys, 1));
+  sim->mouse_event(win32::MOUSEEVENTF_MOVE, 1, 0);
+  std::this_thread::sleep_for(LATER);
+  EXPECT_FALSE(keys->watch(0));
+  sim->type(u"c");
+  EXPECT_EQ(drain(*keys), (std::vector<KeyEvent>{CHANGED, CHANGED}));
+}
+
+// Another program's newer hook, called first, swallows a key: the engine's
+// hook misses it while still installed. A reinstallation that cannot
+// install a new hook keeps that one.
+TEST_F(KeysTest, AFailedReinstallationKeepsTheHookThatWasThere) {
+  std::promise<win32::DWORD> started;
+  std::thread other([&] {
+    win32::Api& api = win32::api();
+    auto swallow = [](int code, win32::WPARAM wp, win32::LPARAM lp) -> win32::LRESULT {
+      if (code >= 0 && reinterpret_cast<const win32::KEYINFO*>(lp)->vk == 'X') return 1;
+      return win32::api().CallNextHookEx(nullptr, code, wp, lp);
+    };
+    win32::HHOOK hook = api.SetWindowsHookExW(win32::WH_KEYBOARD_LL, swallow, nullptr, 0);
+    win32::MSG msg;
+    api.PeekMessageW(&msg, nullptr, 0, 0, 0);
+    started.set_value(api.GetCurrentThreadId());
+    while (api.GetMessageW(&msg, nullptr, 0, 0) > 0)
+      api.DispatchMessageW(&msg);
+    api.UnhookWindowsHookEx(hook);
+  });
+  const win32::DWORD other_thread = started.get_future().get();
+  std::this_thread::sleep_for(LATER);
+  sim->type(u"x");
+  drain(*keys);
+  sim->fail_next("SetWindowsHookExW", win32::ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(keys->watch(0));
+  ASSERT_TRUE(reinstalled(*keys, 1));
+  EXPECT_EQ(sim->hook_count(), 2u);
+
+  sim->PostThreadMessageW(other_thread, win32::WM_QUIT, 0, 0);
+  other.join();
+  EXPECT_EQ(sim->hook_count(), 1u);
+  sim->type(u"y");
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{CHANGED});
 }
 
 TEST_F(KeysTest, KeysTypedWhileTheUiThreadIsBusyAllArrive) {
@@ -262,6 +334,61 @@ TEST_F(KeysTest, KeysTypedWhileTheUiThreadIsBusyAllArrive) {
   EXPECT_EQ(sim->text(field), text);
   EXPECT_EQ(sim->hook_count(), 1u);
   EXPECT_EQ(keys->dropped_events(), 0u);
+}
+
+// A key is swallowed only when its event reaches the engine: with the ring
+// full, Enter and Down go on to the program instead of vanishing.
+TEST_F(KeysTest, AFullRingLetsTheAcceptAndNavigationKeysThrough) {
+  keys->set_accept_mode("enter");
+  sim->type(std::u16string(1024, u'x'));  // nobody drains: the ring fills up
+  arm(3);
+  EXPECT_TRUE(sim->key_down(ENTER));
+  EXPECT_TRUE(sim->key_up(ENTER));
+  arm(3);
+  EXPECT_TRUE(sim->key_down(DOWN));
+  EXPECT_TRUE(sim->key_up(DOWN));
+  EXPECT_EQ(drain(*keys).size(), 1024u);
+  EXPECT_EQ(keys->dropped_events(), 2u);  // the events of the two passed keys
+
+  // With room again they are taken as before.
+  arm(4);
+  EXPECT_FALSE(sim->key_down(ENTER));
+  EXPECT_FALSE(sim->key_up(ENTER));
+  EXPECT_EQ(drain(*keys), std::vector<KeyEvent>{event(EventKind::accept, 4)});
+}
+
+// An Enter swallowed at its press keeps room for its "accept" until the
+// release, however much is typed in between.
+TEST_F(KeysTest, ASwallowedEnterKeepsRoomForItsAccept) {
+  keys->set_accept_mode("enter");
+  for (int i = 0; i < 1023; ++i)
+    down(*keys, KEY_A);
+  arm(9);
+  EXPECT_TRUE(down(*keys, ENTER));  // the last free place is now Enter's
+  EXPECT_FALSE(down(*keys, KEY_A));
+  EXPECT_TRUE(up(*keys, ENTER));
+  std::vector<KeyEvent> events = drain(*keys);
+  ASSERT_EQ(events.size(), 1024u);
+  EXPECT_EQ(events.back(), event(EventKind::accept, 9));
+  EXPECT_EQ(keys->dropped_events(), 1u);
+
+  // An Enter whose release never came gives its room back once forgotten.
+  for (int i = 0; i < 1023; ++i)
+    down(*keys, KEY_A);
+  auto at = [&](win32::UINT message, int vk, win32::DWORD time) {
+    win32::KEYINFO info;
+    info.vk = static_cast<win32::DWORD>(vk);
+    info.time = time;
+    return keys->callback(0, message, reinterpret_cast<win32::LPARAM>(&info)) == 1;
+  };
+  arm(10);
+  EXPECT_TRUE(at(256, ENTER, 20000));  // takes the last free place
+  arm(11);
+  EXPECT_TRUE(at(256, ENTER, 25000));  // a new press, in the place the forgotten one left
+  EXPECT_TRUE(at(257, ENTER, 25010));
+  events = drain(*keys);
+  ASSERT_EQ(events.size(), 1024u);
+  EXPECT_EQ(events.back(), event(EventKind::accept, 11));
 }
 
 TEST_F(KeysTest, TheArmingHoldsOnlyForTheFieldAndProcessItWasMadeFor) {

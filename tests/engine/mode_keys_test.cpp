@@ -77,6 +77,20 @@ TEST_F(ModeKeysTest, EmptyBindingsPassButFinishASwallowedKey) {
   EXPECT_EQ(taken().size(), 1u);
 }
 
+// A press that cannot be queued is not swallowed: the program gets it.
+TEST_F(ModeKeysTest, AFullRingLetsThePressThrough) {
+  sim->set_held(ALT, true);
+  for (int i = 0; i < 1024; ++i) {
+    ASSERT_TRUE(call(*hook, 260, SPACE)) << i;
+    call(*hook, 261, SPACE);
+  }
+  EXPECT_FALSE(call(*hook, 260, SPACE));
+  EXPECT_FALSE(call(*hook, 261, SPACE));
+  EXPECT_EQ(hook->dropped_events(), 1u);
+  EXPECT_EQ(hook->poll(), 1024);
+  EXPECT_TRUE(call(*hook, 260, SPACE));
+}
+
 TEST_F(ModeKeysTest, TakesTheKeyOnTheSimulatedKeyboard) {
   EXPECT_TRUE(sim->key_down(ALT));
   EXPECT_FALSE(sim->key_down(SPACE));

@@ -44,6 +44,7 @@ const std::vector<std::string> MEMBERS{"ok",
                                        "com_dynamic_imports_checked",
                                        "uia_initialized",
                                        "uia_wrapper_in_memory",
+                                       "uia_timeouts_set",
                                        "excel_import_check",
                                        "remote_reference_transport_enabled",
                                        "minimal_pages_checked",
@@ -157,7 +158,7 @@ TEST_F(SelfCheckTest, OfflineCheckPassesWithEveryMemberInOrder) {
   }
   for (const char* flag :
        {"ui_checked", "com_dynamic_imports_checked", "uia_initialized", "uia_wrapper_in_memory",
-        "minimal_pages_checked", "phrase_examples_checked"})
+        "uia_timeouts_set", "minimal_pages_checked", "phrase_examples_checked"})
     EXPECT_EQ(r[flag], true) << flag;
   const Json& excel = r["excel_import_check"];
   EXPECT_EQ(names(excel), (std::vector<std::string>{"template", "xls_reader", "preview_ui",

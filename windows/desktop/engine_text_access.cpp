@@ -1,6 +1,5 @@
 #include "windows/desktop/engine_text_access.h"
 
-#include <cstdint>
 #include <sstream>
 
 #include "foundation/errors.h"
@@ -9,19 +8,11 @@
 namespace velmora::desktop_win32 {
 namespace {
 
-// The facade offers no runtime identifier, so the element is named by what
-// tells fields apart: its window, process, control type and automation id.
+// The element's runtime identifier: unlike its window, process, type and
+// automation id it tells apart two windowless fields of one window.
 std::vector<int> element_identity(const CaptureTarget& capture) {
-  std::vector<int> identity;
-  if (!capture.element) return identity;
-  auto window = reinterpret_cast<std::uintptr_t>(capture.element->CurrentNativeWindowHandle());
-  identity.push_back(static_cast<int>(window & 0xffffffffu));
-  identity.push_back(static_cast<int>(window >> 32));
-  identity.push_back(capture.element->CurrentProcessId());
-  identity.push_back(capture.element->CurrentControlType());
-  for (char16_t unit : capture.element->CurrentAutomationId())
-    identity.push_back(unit);
-  return identity;
+  if (!capture.element) return {};
+  return capture.element->GetRuntimeId();
 }
 
 std::string selection_text(const CaptureTarget& capture) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "windows/win32/api.h"
 #include "windows/win32/wide.h"
@@ -12,6 +14,16 @@ namespace {
 
 Rect to_rect(const win32::RECT& r) {
   return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+// Another program's caret rectangle may lie anywhere in the int range, so
+// sums and differences of coordinates are taken in 64 bits and the results
+// clamped back to screen pixels.
+using Wide = std::int64_t;
+
+int pixel(Wide value) {
+  return static_cast<int>(
+      std::clamp<Wide>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -46,21 +58,21 @@ std::optional<Placement> inline_popup_geometry(Point position, Rect caret_rect, 
                                                int width, int height, int gap, int minimum_height) {
   if (work.right <= work.left || work.bottom <= work.top || width <= 0 || height <= 0)
     return std::nullopt;
-  const int caret_top = caret_rect.top;
-  const int caret_bottom = caret_rect.bottom;
+  const Wide caret_top = caret_rect.top;
+  const Wide caret_bottom = caret_rect.bottom;
   if (caret_bottom <= caret_top || caret_bottom <= work.top || caret_top >= work.bottom)
     return std::nullopt;
-  gap = std::max(0, gap);
-  const int below = std::max(0, work.bottom - caret_bottom - gap);
-  const int above = std::max(0, caret_top - gap - work.top);
+  const Wide space = std::max(0, gap);
+  const Wide below = std::max<Wide>(0, work.bottom - caret_bottom - space);
+  const Wide above = std::max<Wide>(0, caret_top - space - work.top);
   // Below when it fits whole; else above when it fits there; else the larger side.
   const bool go_below = below >= height || (above < height && below >= above);
-  const int h = std::min(height, go_below ? below : above);
+  const Wide h = std::min<Wide>(height, go_below ? below : above);
   if (h < minimum_height) return std::nullopt;
-  const int w = std::min(width, work.right - work.left);
-  const int x = std::max(work.left, std::min(position.x, work.right - w));
-  const int y = go_below ? caret_bottom + gap : caret_top - gap - h;
-  return Placement{x, y, w, h};
+  const Wide w = std::min<Wide>(width, Wide{work.right} - work.left);
+  const Wide x = std::max<Wide>(work.left, std::min<Wide>(position.x, work.right - w));
+  const Wide y = go_below ? caret_bottom + space : caret_top - space - h;
+  return Placement{pixel(x), pixel(y), pixel(w), pixel(h)};
 }
 
 std::optional<Point> popup_position(win32::HWND hwnd, int width, int height,
@@ -86,7 +98,7 @@ std::optional<Point> popup_position(win32::HWND hwnd, int width, int height,
     info.size = sizeof(info);
     if (api.GetGUIThreadInfo(api.GetWindowThreadProcessId(hwnd, nullptr), &info) &&
         info.caret != nullptr) {
-      anchor = win32::POINT{info.rect.left, info.rect.bottom + 8};
+      anchor = win32::POINT{info.rect.left, pixel(Wide{info.rect.bottom} + 8)};
       api.ClientToScreen(info.caret, &anchor);
     } else {
       api.GetCursorPos(&anchor);
@@ -97,9 +109,11 @@ std::optional<Point> popup_position(win32::HWND hwnd, int width, int height,
   if (!api.GetMonitorInfoW(api.MonitorFromPoint(anchor, win32::MONITOR_DEFAULTTONEAREST), &info))
     return Point{anchor.x, anchor.y};
   // The left and top edges win for a window larger than the work area.
-  const int x = std::max<int>(info.work.left, std::min<int>(anchor.x, info.work.right - width));
-  const int y = std::max<int>(info.work.top, std::min<int>(anchor.y, info.work.bottom - height));
-  return Point{x, y};
+  const Wide x =
+      std::max<Wide>(info.work.left, std::min<Wide>(anchor.x, Wide{info.work.right} - width));
+  const Wide y =
+      std::max<Wide>(info.work.top, std::min<Wide>(anchor.y, Wide{info.work.bottom} - height));
+  return Point{pixel(x), pixel(y)};
 }
 
 }  // namespace velmora::desktop_win32

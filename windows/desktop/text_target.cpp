@@ -37,6 +37,37 @@ std::optional<Rect> range_rect(double left, double top, double width, double hei
   return Rect{*x, *y, *right, *bottom};
 }
 
+// How long a provider may take to hand over an element, and to answer one
+// request about it: a target program that stops answering must not hold a
+// keystroke for the system's default 20 s.
+constexpr win32::DWORD CONNECTION_TIMEOUT_MS = 1000;
+constexpr win32::DWORD TRANSACTION_TIMEOUT_MS = 1500;
+
+// Only CUIAutomation8 objects offer the time limits (Windows 8 and later);
+// CUIAutomation serves where that class does not exist.
+std::shared_ptr<win32::IUIAutomation> create_automation() {
+  auto& api = win32::api();
+  try {
+    return api.CreateUIAutomation(win32::AutomationClass::CUIAutomation8);
+  } catch (const win32::ComError&) {
+    return api.CreateUIAutomation(win32::AutomationClass::CUIAutomation);
+  }
+}
+
+// Sets the time limits and reads them back: true only when both hold.
+bool limit(win32::IUIAutomation& automation) {
+  auto* limits = dynamic_cast<win32::IUIAutomation2*>(&automation);
+  if (limits == nullptr) return false;
+  try {
+    limits->put_ConnectionTimeout(CONNECTION_TIMEOUT_MS);
+    limits->put_TransactionTimeout(TRANSACTION_TIMEOUT_MS);
+    return limits->ConnectionTimeout() == CONNECTION_TIMEOUT_MS &&
+           limits->TransactionTimeout() == TRANSACTION_TIMEOUT_MS;
+  } catch (const win32::ComError&) {
+    return false;  // a client that refuses them still works, without limits
+  }
+}
+
 }  // namespace
 
 std::string load_uia_api() {
@@ -71,7 +102,8 @@ std::string process_name(win32::DWORD pid) {
   return name;
 }
 
-TextTarget::TextTarget() : api_(load_uia_api()), automation_(win32::api().CreateUIAutomation()) {}
+TextTarget::TextTarget()
+    : api_(load_uia_api()), automation_(create_automation()), timeouts_set_(limit(*automation_)) {}
 
 std::optional<Point> TextTarget::caret_position(CaptureTarget& target) {
   auto& api = win32::api();
@@ -87,7 +119,10 @@ std::optional<Point> TextTarget::caret_position(CaptureTarget& target) {
     const bool first_ok = api.ClientToScreen(info.caret, &first) != 0;
     const bool second_ok = api.ClientToScreen(info.caret, &second) != 0;
     if (first_ok && second_ok && second.y > first.y) {
-      target.caret_rect = Rect{first.x, first.y, std::max(first.x + 1, second.x), second.y};
+      // One pixel wide at least, short of the last pixel of the int range.
+      const int right =
+          first.x < std::numeric_limits<int>::max() ? std::max(first.x + 1, second.x) : first.x;
+      target.caret_rect = Rect{first.x, first.y, right, second.y};
       return Point{first.x, first.y};
     }
   }

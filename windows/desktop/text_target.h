@@ -38,7 +38,11 @@ class TextTarget {
 
   // Origin of the client definitions (see load_uia_api).
   const std::string& api() const { return api_; }
+  // A CUIAutomation8 object where the class exists, else a CUIAutomation one.
   const std::shared_ptr<win32::IUIAutomation>& automation() const { return automation_; }
+  // Whether the provider time limits (1000 ms to hand over an element, 1500
+  // ms per request) read back as set; never where only CUIAutomation exists.
+  bool timeouts_set() const { return timeouts_set_; }
   // The last field capture looked at: composition, then controlType and
   // controlClass once the focused element was read. Empty before any capture.
   const Json& diagnostic() const { return diagnostic_; }
@@ -69,6 +73,7 @@ class TextTarget {
   ComApartment com_;  // first in, last out: every UI Automation object goes before it
   std::string api_;
   std::shared_ptr<win32::IUIAutomation> automation_;
+  bool timeouts_set_ = false;
   Json diagnostic_ = Json::object();
 };
 

@@ -182,9 +182,12 @@ class Api {
   // the definitions live: a path whose last component is "<memory>" when they
   // were generated in memory. Throws ComError when binding fails.
   virtual std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) = 0;
-  // A new CUIAutomation object through IUIAutomation. Throws ComError
-  // (CO_E_NOTINITIALIZED when the calling thread has not initialised COM).
-  virtual std::shared_ptr<IUIAutomation> CreateUIAutomation() = 0;
+  // A new object of the class through IUIAutomation; it is an IUIAutomation2
+  // (std::dynamic_pointer_cast, as QueryInterface) where the object offers
+  // that. Throws ComError: REGDB_E_CLASSNOTREG when the class is not
+  // registered, CO_E_NOTINITIALIZED when the calling thread has not
+  // initialised COM.
+  virtual std::shared_ptr<IUIAutomation> CreateUIAutomation(AutomationClass which) = 0;
 };
 
 // The back end in use: native on Windows; on other systems a process-wide

@@ -151,7 +151,7 @@ union PAYLOAD {
   MOUSE mouse;
 };
 
-// INPUT: type 1 is a keyboard event.
+// INPUT: type 1 is a keyboard event, type 0 a mouse event.
 struct INPUT {
   DWORD type = 0;
   PAYLOAD payload{};
@@ -161,6 +161,15 @@ struct INPUT {
 struct KEYINFO {
   DWORD vk = 0;
   DWORD scan = 0;
+  DWORD flags = 0;
+  DWORD time = 0;
+  ULONG_PTR extra = 0;
+};
+
+// MSLLHOOKSTRUCT: what a low-level mouse hook receives through lp.
+struct MOUSEINFO {
+  POINT pt;
+  DWORD data = 0;
   DWORD flags = 0;
   DWORD time = 0;
   ULONG_PTR extra = 0;

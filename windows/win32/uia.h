@@ -98,6 +98,9 @@ class IUIAutomationElement {
   virtual std::shared_ptr<IUIAutomationPattern> GetCurrentPattern(int pattern) = 0;
   // Gives the element the keyboard focus within its window.
   virtual void SetFocus() = 0;
+  // The element's identity while it lives, also for an element that is no
+  // window of its own (a field drawn by its host).
+  virtual std::vector<int> GetRuntimeId() = 0;
 };
 
 using ElementPtr = std::shared_ptr<IUIAutomationElement>;
@@ -108,5 +111,21 @@ class IUIAutomation {
   virtual ElementPtr GetFocusedElement() = 0;
   virtual bool CompareElements(const ElementPtr& first, const ElementPtr& second) = 0;
 };
+
+// Windows 8 and later, offered by CUIAutomation8 objects only: how long a
+// provider may take to hand over an element (connection) and to answer one
+// request (transaction), in milliseconds. The getters read back what the
+// client keeps.
+class IUIAutomation2 : public IUIAutomation {
+ public:
+  virtual DWORD ConnectionTimeout() = 0;
+  virtual void put_ConnectionTimeout(DWORD milliseconds) = 0;
+  virtual DWORD TransactionTimeout() = 0;
+  virtual void put_TransactionTimeout(DWORD milliseconds) = 0;
+};
+
+// The client classes: CUIAutomation, and CUIAutomation8 (Windows 8 and
+// later), whose objects also offer IUIAutomation2.
+enum class AutomationClass { CUIAutomation, CUIAutomation8 };
 
 }  // namespace win32

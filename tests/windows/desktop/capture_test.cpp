@@ -45,6 +45,27 @@ TEST(TextTargetConstruction, BindsTheDefinitionsInMemory) {
   }
 }
 
+// The provider time limits take effect only through CUIAutomation8, whose
+// objects alone offer them; where only CUIAutomation exists the target
+// still works, and says that the limits are not set.
+TEST(TextTargetConstruction, ProviderTimeLimitsNeedCUIAutomation8) {
+  auto desktop = std::make_shared<win32::SimDesktop>();
+  win32::set_api(desktop);
+  {
+    TextTarget target;
+    EXPECT_TRUE(target.timeouts_set());
+    auto limits = std::dynamic_pointer_cast<win32::IUIAutomation2>(target.automation());
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(limits->ConnectionTimeout(), 1000u);
+    EXPECT_EQ(limits->TransactionTimeout(), 1500u);
+  }
+  desktop->control().set_uia8_available(false);
+  TextTarget target;
+  EXPECT_FALSE(target.timeouts_set());
+  EXPECT_NE(target.automation(), nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<win32::IUIAutomation2>(target.automation()), nullptr);
+}
+
 TEST_F(CaptureTest, TypedWordInAnotherProgramsEditControl) {
   const win32::HWND edit = typed_edit(u"abc");
   EXPECT_TRUE(target.diagnostic().empty());

@@ -45,6 +45,19 @@ TEST_F(CaretTest, SystemCaretOfAClassicEdit) {
   EXPECT_EQ(target.caret_position(captured), std::nullopt);
 }
 
+// A caret at the right end of the int range: the rectangle cannot grow one
+// pixel wider, and nothing overflows.
+TEST_F(CaretTest, SystemCaretAtTheEndOfTheIntRange) {
+  constexpr int MAX = std::numeric_limits<int>::max();
+  const win32::HWND edit = typed_edit(u"abc");
+  const win32::POINT origin = screen(edit, 0, 0);
+  const int x = MAX - origin.x;  // lands on INT_MAX on the screen
+  sim().set_caret(edit, win32::RECT{x, 3, x, 21});
+  CaptureTarget captured = target.capture(window(), true);
+  EXPECT_EQ(target.caret_position(captured), (Point{MAX, origin.y + 3}));
+  EXPECT_EQ(captured.caret_rect, (Rect{MAX, origin.y + 3, MAX, origin.y + 21}));
+}
+
 TEST_F(CaretTest, EmptyRangeAtTheCaret) {
   const win32::HWND field = sim().add_text_field(window(), u"abc");
   sim().focus(field);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 #include "desktop_fixture.h"
@@ -148,6 +149,105 @@ TEST(InlinePopupGeometry, DefaultsAreGapEightAndMinimumHundred) {
             (Placement{0, 18, 50, 100}));
 }
 
+// Another program's provider may report a caret anywhere in the int range;
+// the arithmetic must neither overflow (UBSan traps) nor leave the work area.
+TEST(InlinePopupGeometry, ExtremeRectanglesStayInsideTheWorkArea) {
+  constexpr int MIN = std::numeric_limits<int>::min();
+  constexpr int MAX = std::numeric_limits<int>::max();
+  constexpr Rect kEverything{MIN, MIN, MAX, MAX};
+  struct Case {
+    const char* name;
+    Point position;
+    Rect caret;
+    Rect work;
+    int width;
+    int height;
+    int gap;
+    int minimum_height;
+    std::optional<Placement> expected;
+  };
+  const Case cases[] = {
+      {"caret top at INT_MIN",
+       {500, 0},
+       {0, MIN, 1, 318},
+       kWork,
+       420,
+       300,
+       8,
+       100,
+       Placement{500, 326, 420, 300}},
+      {"caret bottom at INT_MAX",
+       {500, 0},
+       {0, 300, 1, MAX},
+       kWork,
+       420,
+       300,
+       8,
+       100,
+       Placement{500, 0, 420, 292}},
+      {"caret over the whole range",
+       {500, 0},
+       {MIN, MIN, MAX, MAX},
+       kWork,
+       420,
+       300,
+       8,
+       100,
+       std::nullopt},
+      {"no room and no minimum",
+       {500, 0},
+       {MIN, MIN, MAX, MAX},
+       kWork,
+       420,
+       300,
+       MAX,
+       0,
+       Placement{500, MAX, 420, 0}},
+      {"caret point at INT_MIN",
+       {MIN, 0},
+       {0, 300, 1, 318},
+       kWork,
+       420,
+       300,
+       8,
+       100,
+       Placement{0, 326, 420, 300}},
+      {"caret point at INT_MAX",
+       {MAX, 0},
+       {0, 300, 1, 318},
+       kWork,
+       420,
+       300,
+       8,
+       100,
+       Placement{1500, 326, 420, 300}},
+      {"a work area of the whole range",
+       {500, 0},
+       {0, 0, 1, 10},
+       kEverything,
+       MAX,
+       MAX,
+       8,
+       100,
+       Placement{0, MIN, MAX, MAX - 7}},
+      {"the largest gap",
+       {500, 0},
+       {0, 0, 1, 10},
+       kEverything,
+       MAX,
+       MAX,
+       MAX,
+       1,
+       Placement{0, MIN, MAX, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto placement = inline_popup_geometry(c.position, c.caret, c.work, c.width, c.height,
+                                                 c.gap, c.minimum_height);
+    EXPECT_EQ(placement, c.expected);
+  }
+}
+
 class MonitorTest : public testing::DesktopTest {
  protected:
   void one_monitor(win32::RECT work, win32::UINT dpi) {
@@ -205,6 +305,25 @@ TEST_F(MonitorTest, NearTheCaretOrTheMouse) {
 
   sim().fail_next("GetMonitorInfoW", win32::ERROR_INVALID_PARAMETER);
   EXPECT_EQ(popup_position(window(), 420, 300, Point{5000, 5000}), (Point{5000, 5000}));
+}
+
+TEST_F(MonitorTest, ExtremeCaretRectanglesStayOnTheScreen) {
+  constexpr int MIN = std::numeric_limits<int>::min();
+  constexpr int MAX = std::numeric_limits<int>::max();
+  one_monitor({0, 0, 1920, 1040}, 96);  // gap 10
+  EXPECT_EQ(popup_position(window(), 420, 300, std::nullopt, Rect{0, MIN, 1, 318}),
+            (Point{0, 328}));
+  EXPECT_EQ(popup_position(window(), 420, 300, std::nullopt, Rect{MIN, 300, MAX, MAX}),
+            std::nullopt);
+  // A system caret at the bottom of the int range: the anchor 8 below it.
+  const win32::HWND edit = typed_edit(u"abc");
+  for (const win32::RECT caret : {win32::RECT{30, 22, 31, MAX}, win32::RECT{MAX, MIN, MAX, MAX}}) {
+    sim().set_caret(edit, caret);
+    const auto point = popup_position(window(), 420, 300);
+    ASSERT_TRUE(point.has_value());
+    EXPECT_TRUE(point->x >= 0 && point->x <= 1500) << point->x;
+    EXPECT_TRUE(point->y >= 0 && point->y <= 740) << point->y;
+  }
 }
 
 }  // namespace

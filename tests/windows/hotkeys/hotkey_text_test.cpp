@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "windows/win32/hotkeys/desktop_win32_hotkeys.h"
@@ -116,6 +118,24 @@ TEST(Hotkey, RefusesWithTheSentenceOfTheFault) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(refusal(c.value), c.message) << c.value.dump();
+}
+
+// A repeated part is refused wherever it stands, also far apart in a long
+// crafted text; the same text without the repeat is refused for its other
+// faults with the same sentence.
+TEST(Hotkey, RefusesRepeatedPartsAnywhere) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i)
+    many += "K" + std::to_string(i) + "+";
+  const std::vector<std::string> texts{"Ctrl+K+K",
+                                       "Alt+Shift+Ctrl+Shift+K",
+                                       "Ctrl+Alt+Ctrl",
+                                       "Ctrl+Windows+Win+K",
+                                       "Ctrl+" + many + "K0",
+                                       many + "Ctrl+Alt+Ctrl",
+                                       many + "K"};
+  for (const std::string& text : texts)
+    EXPECT_EQ(refusal(Json(text)), kBadCombination) << text.substr(0, 40);
 }
 
 TEST(FormatHotkey, WritesTheCanonicalText) {

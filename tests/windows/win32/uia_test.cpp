@@ -13,7 +13,7 @@ class UiaTest : public SimTest {
  protected:
   UiaTest()
       : com(api.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)),
-        automation(api.CreateUIAutomation()) {}
+        automation(api.CreateUIAutomation(AutomationClass::CUIAutomation)) {}
   ~UiaTest() override { api.CoUninitialize(); }
 
   HRESULT com;
@@ -61,13 +61,39 @@ TEST_F(UiaTest, FocusedElementDescribesTheField) {
   EXPECT_TRUE(value->CurrentIsReadOnly());
   EXPECT_EQ(element->GetCurrentPattern(UIA_TextPatternId), nullptr);  // a classic edit
 
+  EXPECT_EQ(element->GetRuntimeId(), automation->GetFocusedElement()->GetRuntimeId());
+
   sim.set_enabled(field, false);
   EXPECT_FALSE(element->CurrentIsEnabled());
   HWND other = sim.add_edit(top, u"");
   sim.focus(other);
   EXPECT_FALSE(automation->CompareElements(element, automation->GetFocusedElement()));
+  EXPECT_NE(element->GetRuntimeId(), automation->GetFocusedElement()->GetRuntimeId());
   sim.remove_window(field);
   EXPECT_THROW(element->CurrentControlType(), ComError);
+}
+
+// Two fields drawn by one window (a browser's, say) share its handle, its
+// process and maybe an empty automation id; their runtime ids differ.
+TEST_F(UiaTest, WindowlessFieldsHaveRuntimeIdsOfTheirOwn) {
+  HWND top = program_window();
+  FieldOptions options;
+  options.windowless = true;
+  options.text_pattern = true;
+  const HWND first = sim.add_field(top, options);
+  const HWND second = sim.add_field(top, options);
+  sim.focus(first);
+  ElementPtr a = automation->GetFocusedElement();
+  sim.focus(second);
+  ElementPtr b = automation->GetFocusedElement();
+  EXPECT_EQ(a->CurrentNativeWindowHandle(), nullptr);
+  EXPECT_EQ(a->CurrentAutomationId(), b->CurrentAutomationId());
+  EXPECT_NE(a->GetRuntimeId(), b->GetRuntimeId());
+  EXPECT_FALSE(a->GetRuntimeId().empty());
+  sim.focus(first);
+  EXPECT_EQ(automation->GetFocusedElement()->GetRuntimeId(), a->GetRuntimeId());
+  sim.remove_window(first);
+  EXPECT_THROW(a->GetRuntimeId(), ComError);
 }
 
 TEST_F(UiaTest, TextRangesReadWordsBeforeTheCaret) {
@@ -167,14 +193,15 @@ TEST_F(UiaTest, ClientCreationAndTypeLibrary) {
   EXPECT_EQ(origin.substr(origin.rfind(u'\\') + 1), u"<memory>");
   EXPECT_THROW(api.BindUIAutomationTypeLibrary(u"UIAutomationCore.dll"), ComError);
   sim.set_uia_available(false);
-  EXPECT_THROW(api.CreateUIAutomation(), ComError);
+  EXPECT_THROW(api.CreateUIAutomation(AutomationClass::CUIAutomation), ComError);
+  EXPECT_THROW(api.CreateUIAutomation(AutomationClass::CUIAutomation8), ComError);
 }
 
 TEST_F(UiaTest, UiAutomationNeedsComOnTheCallingThread) {
   EXPECT_EQ(com, S_OK);
   std::thread([&] {
     try {
-      api.CreateUIAutomation();
+      api.CreateUIAutomation(AutomationClass::CUIAutomation);
       ADD_FAILURE() << "created without COM";
     } catch (const ComError& error) {
       EXPECT_EQ(error.hresult(), CO_E_NOTINITIALIZED);
@@ -182,7 +209,7 @@ TEST_F(UiaTest, UiAutomationNeedsComOnTheCallingThread) {
     EXPECT_THROW(automation->GetFocusedElement(), ComError);  // nor used
     EXPECT_EQ(api.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     EXPECT_EQ(api.CoInitializeEx(nullptr, 0), RPC_E_CHANGED_MODE);
-    EXPECT_NE(api.CreateUIAutomation(), nullptr);
+    EXPECT_NE(api.CreateUIAutomation(AutomationClass::CUIAutomation), nullptr);
     api.CoUninitialize();
   }).join();
 }

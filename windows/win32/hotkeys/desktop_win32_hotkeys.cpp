@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -203,9 +205,11 @@ HotkeyPair hotkey(const Json& value) {
   std::vector<std::string> parts = parts_of(value.get<std::string>());
 
   std::optional<int> key = find_value(HOTKEY_KEYS, parts.back());
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    for (std::size_t j = i + 1; j < parts.size(); ++j)
-      if (parts[i] == parts[j]) throw ValueError(kBadCombination);
+  // A set, not a comparison of every pair: settings files and backups hand
+  // over text of any length.
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& part : parts)
+    if (!seen.insert(part).second) throw ValueError(kBadCombination);
   int flags = 0;
   bool anchored = false;  // Ctrl, Alt or Win: Shift alone still collides with typing
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {

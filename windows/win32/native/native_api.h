@@ -102,7 +102,7 @@ class NativeApi final : public Api {
   HRESULT CoInitializeEx(void* reserved, DWORD flags) override;
   void CoUninitialize() override;
   std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) override;
-  std::shared_ptr<IUIAutomation> CreateUIAutomation() override;
+  std::shared_ptr<IUIAutomation> CreateUIAutomation(AutomationClass which) override;
 };
 
 }  // namespace win32

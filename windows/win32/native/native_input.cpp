@@ -20,6 +20,9 @@ using native::wide;
 // The facade's records are the system's, member for member.
 static_assert(sizeof(INPUT) == sizeof(::INPUT));
 static_assert(sizeof(KEYINFO) == sizeof(::KBDLLHOOKSTRUCT));
+static_assert(sizeof(MOUSEINFO) == sizeof(::MSLLHOOKSTRUCT));
+static_assert(offsetof(MOUSEINFO, extra) == offsetof(::MSLLHOOKSTRUCT, dwExtraInfo));
+static_assert(sizeof(MOUSE) == sizeof(::MOUSEINPUT));
 static_assert(sizeof(GUIINFO) == sizeof(::GUITHREADINFO));
 static_assert(sizeof(LOGFONTW) == sizeof(::LOGFONTW));
 static_assert(offsetof(GUIINFO, rect) == offsetof(::GUITHREADINFO, rcCaret));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "windows/win32/native/native_cast.h"
 #include "windows/win32/native/uia_com.h"
@@ -25,11 +26,6 @@ using native::wide;
 constexpr int kValuePattern = 10002;
 constexpr int kTextPattern = 10014;
 constexpr int kTextEditPattern = 10032;
-
-// How long a provider may take to hand over an element, and to answer one
-// request about it.
-constexpr DWORD kConnectionTimeoutMs = 1000;
-constexpr DWORD kTransactionTimeoutMs = 1500;
 
 [[noreturn]] void fail(HRESULT hresult) {
   char text[64];
@@ -289,6 +285,23 @@ class Element final : public IUIAutomationElement {
     }
   }
   void SetFocus() override { check(element_->SetFocus()); }
+  std::vector<int> GetRuntimeId() override {
+    SAFEARRAY* array = nullptr;
+    check(element_->GetRuntimeId(&array));
+    std::vector<int> id;
+    if (array == nullptr) return id;
+    ::LONG low = 0;
+    ::LONG high = -1;
+    int* data = nullptr;
+    if (SUCCEEDED(::SafeArrayGetLBound(array, 1, &low)) &&
+        SUCCEEDED(::SafeArrayGetUBound(array, 1, &high)) &&
+        SUCCEEDED(::SafeArrayAccessData(array, reinterpret_cast<void**>(&data)))) {
+      id.assign(data, data + (high - low + 1));
+      ::SafeArrayUnaccessData(array);
+    }
+    ::SafeArrayDestroy(array);
+    return id;
+  }
 
  private:
   int integer(HRESULT (STDMETHODCALLTYPE com::IUIAutomationElement::*getter)(int*)) {
@@ -305,7 +318,10 @@ class Element final : public IUIAutomationElement {
   Ref<com::IUIAutomationElement> element_;
 };
 
-class Automation final : public IUIAutomation {
+// A CUIAutomation object; with Base = IUIAutomation2 (below) one that also
+// offers the time limits.
+template <class Base>
+class Automation : public Base {
  public:
   explicit Automation(com::IUIAutomation* automation) : automation_(automation) {}
   ElementPtr GetFocusedElement() override {
@@ -330,6 +346,31 @@ class Automation final : public IUIAutomation {
   Ref<com::IUIAutomation> automation_;
 };
 
+class Automation2 final : public Automation<IUIAutomation2> {
+ public:
+  Automation2(com::IUIAutomation* automation, com::IUIAutomation2* limits)
+      : Automation(automation), limits_(limits) {}
+  DWORD ConnectionTimeout() override {
+    DWORD milliseconds = 0;
+    check(limits_->get_ConnectionTimeout(&milliseconds));
+    return milliseconds;
+  }
+  void put_ConnectionTimeout(DWORD milliseconds) override {
+    check(limits_->put_ConnectionTimeout(milliseconds));
+  }
+  DWORD TransactionTimeout() override {
+    DWORD milliseconds = 0;
+    check(limits_->get_TransactionTimeout(&milliseconds));
+    return milliseconds;
+  }
+  void put_TransactionTimeout(DWORD milliseconds) override {
+    check(limits_->put_TransactionTimeout(milliseconds));
+  }
+
+ private:
+  Ref<com::IUIAutomation2> limits_;
+};
+
 }  // namespace
 
 std::u16string NativeApi::BindUIAutomationTypeLibrary(LPCWSTR path) {
@@ -343,20 +384,19 @@ std::u16string NativeApi::BindUIAutomationTypeLibrary(LPCWSTR path) {
   return u"<memory>";
 }
 
-std::shared_ptr<IUIAutomation> NativeApi::CreateUIAutomation() {
-  com::IUIAutomation* automation = nullptr;
-  check(::CoCreateInstance(com::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
-                           com::IID_IUIAutomation, reinterpret_cast<void**>(&automation)));
-  // A target program that stops answering must not hold a keystroke for the
-  // system's default 20 s; before Windows 8 there is no way to say so.
-  Ref<com::IUIAutomation2> limited;
-  if (SUCCEEDED(automation->QueryInterface(com::IID_IUIAutomation2,
-                                           reinterpret_cast<void**>(limited.out()))) &&
-      limited.get() != nullptr) {
-    limited->put_ConnectionTimeout(kConnectionTimeoutMs);
-    limited->put_TransactionTimeout(kTransactionTimeoutMs);
-  }
-  return std::make_shared<Automation>(automation);
+std::shared_ptr<IUIAutomation> NativeApi::CreateUIAutomation(AutomationClass which) {
+  const ::GUID& clsid = which == AutomationClass::CUIAutomation8 ? com::CLSID_CUIAutomation8
+                                                                 : com::CLSID_CUIAutomation;
+  Ref<com::IUIAutomation> automation;
+  check(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, com::IID_IUIAutomation,
+                           reinterpret_cast<void**>(automation.out())));
+  if (automation.get() == nullptr) fail(E_POINTER);
+  com::IUIAutomation2* limits = nullptr;
+  if (SUCCEEDED(
+          automation->QueryInterface(com::IID_IUIAutomation2, reinterpret_cast<void**>(&limits))) &&
+      limits != nullptr)
+    return std::make_shared<Automation2>(automation.release(), limits);
+  return std::make_shared<Automation<IUIAutomation>>(automation.release());
 }
 
 }  // namespace win32

@@ -17,6 +17,10 @@ using UIA_HWND = void*;
 // {ff48dba4-60ef-4201-aa87-54103eef594e}
 inline constexpr ::GUID CLSID_CUIAutomation = {
     0xff48dba4, 0x60ef, 0x4201, {0xaa, 0x87, 0x54, 0x10, 0x3e, 0xef, 0x59, 0x4e}};
+// {e22ad333-b25f-460c-83d0-0581107395c9}: Windows 8 and later; its objects
+// also offer IUIAutomation2, which CUIAutomation objects do not.
+inline constexpr ::GUID CLSID_CUIAutomation8 = {
+    0xe22ad333, 0xb25f, 0x460c, {0x83, 0xd0, 0x05, 0x81, 0x10, 0x73, 0x95, 0xc9}};
 // {30cbe57d-d9d0-452a-ab13-7ac5ac4825ee}
 inline constexpr ::GUID IID_IUIAutomation = {
     0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x13, 0x7a, 0xc5, 0xac, 0x48, 0x25, 0xee}};
@@ -83,7 +87,7 @@ struct IUIAutomationTextEditPattern : IUIAutomationTextPattern {
 
 struct IUIAutomationElement : ::IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetFocus() = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetRuntimeId() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** id) = 0;
   virtual HRESULT STDMETHODCALLTYPE FindFirst() = 0;
   virtual HRESULT STDMETHODCALLTYPE FindAll() = 0;
   virtual HRESULT STDMETHODCALLTYPE FindFirstBuildCache() = 0;

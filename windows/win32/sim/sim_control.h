@@ -150,7 +150,18 @@ class SimControl {
   // Windows removes every low-level hook as if each had timed out; their
   // threads are not told.
   virtual void time_out_hooks() = 0;
+  // Low-level keyboard hooks installed now.
   virtual std::size_t hook_count() = 0;
+
+  // --- the mouse ----------------------------------------------------------------
+  // One mouse event as the mouse driver produces it, with MOUSEINPUT's flags
+  // (MOUSEEVENTF_MOVE by dx and dy, or to them as 0 to 65535 across the
+  // primary monitor with MOUSEEVENTF_ABSOLUTE; the buttons; MOUSEEVENTF_WHEEL
+  // by data): through the low-level mouse hooks, then to the cursor. It is
+  // input like a key (GetLastInputInfo). False when a hook swallowed it.
+  virtual bool mouse_event(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) = 0;
+  // Low-level mouse hooks installed now.
+  virtual std::size_t mouse_hook_count() = 0;
 
   // --- hotkeys --------------------------------------------------------------------
   // Another program holds the combination (modifiers without MOD_NOREPEAT).
@@ -201,6 +212,9 @@ class SimControl {
   virtual std::size_t open_kernel_handles() = 0;
   virtual void set_attach_fails(bool fails) = 0;
   virtual void set_uia_available(bool available) = 0;
+  // Whether CUIAutomation8, and with it IUIAutomation2, is registered (false:
+  // a system that has CUIAutomation only, such as Windows 7).
+  virtual void set_uia8_available(bool available) = 0;
 
   // --- registry and processes ----------------------------------------------------------------
   virtual void set_registry_value(HKEY root, const std::u16string& key, const std::u16string& name,

@@ -120,7 +120,7 @@ class SimDesktop final : public Api, public SimControl {
   HRESULT CoInitializeEx(void* reserved, DWORD flags) override;
   void CoUninitialize() override;
   std::u16string BindUIAutomationTypeLibrary(LPCWSTR path) override;
-  std::shared_ptr<IUIAutomation> CreateUIAutomation() override;
+  std::shared_ptr<IUIAutomation> CreateUIAutomation(AutomationClass which) override;
 
   // SimControl
   DWORD add_program(const std::u16string& image_path, DWORD pid = 0) override;
@@ -163,6 +163,8 @@ class SimDesktop final : public Api, public SimControl {
   void set_hook_timeout(DWORD milliseconds) override;
   void time_out_hooks() override;
   std::size_t hook_count() override;
+  bool mouse_event(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) override;
+  std::size_t mouse_hook_count() override;
   void take_hotkey(UINT modifiers, UINT vk) override;
   void release_taken_hotkey(UINT modifiers, UINT vk) override;
   std::vector<HotkeyRegistration> hotkeys() override;
@@ -188,6 +190,7 @@ class SimDesktop final : public Api, public SimControl {
   std::size_t open_kernel_handles() override;
   void set_attach_fails(bool fails) override;
   void set_uia_available(bool available) override;
+  void set_uia8_available(bool available) override;
   void set_registry_value(HKEY root, const std::u16string& key, const std::u16string& name,
                           const std::u16string& value) override;
   void set_registry_dword(HKEY root, const std::u16string& key, const std::u16string& name,

@@ -1,5 +1,6 @@
 // The desktop's input thread: SendInput only queues its events, as on
-// Windows, and they reach the hooks and the focused field a little later.
+// Windows, and they reach the hooks, the focused field and the cursor a
+// little later.
 #include <chrono>
 #include <thread>
 
@@ -46,7 +47,10 @@ void deliver_pending(const std::shared_ptr<State>& state) {
       key = state->pending_input.front();
       state->pending_input.pop_front();
     }
-    deliver_key(state, key);
+    if (key.mouse)
+      deliver_mouse(state, *key.mouse, key.flags);
+    else
+      deliver_key(state, key);
   }
 }
 

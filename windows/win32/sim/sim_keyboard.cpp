@@ -1,8 +1,9 @@
-// The keyboard: low-level hooks (each run on the thread that installed it,
-// through that thread's message loop), key state, hotkeys and delivery to
-// the focused field; SendInput feeds the same path.
+// The keyboard and the mouse: low-level hooks (each run on the thread that
+// installed it, through that thread's message loop), key state, hotkeys and
+// delivery to the focused field or the cursor; SendInput feeds the same path.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/sim_desktop.h"
@@ -15,9 +16,19 @@ using sim::last_error;
 namespace sim {
 namespace {
 
+// The hooks of one type that one input event runs through.
 struct Chain {
+  int type = WH_KEYBOARD_LL;
   std::vector<std::shared_ptr<Hook>> hooks;
 };
+
+std::shared_ptr<Chain> chain_of(const State& state, int type) {
+  auto chain = std::make_shared<Chain>();
+  chain->type = type;
+  for (const auto& hook : state.hooks)
+    if (hook->type == type) chain->hooks.push_back(hook);
+  return chain;
+}
 
 // Which hook of which chain the calling thread is running, for CallNextHookEx.
 struct ChainContext {
@@ -63,8 +74,10 @@ DWORD tick() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Info is the record the hooks of the chain's type receive (KEYINFO, MOUSEINFO).
+template <typename Info>
 LRESULT call_chain(const std::shared_ptr<State>& state, const std::shared_ptr<const Chain>& chain,
-                   std::size_t from, WPARAM msg, const KEYINFO& info) {
+                   std::size_t from, WPARAM msg, const Info& info) {
   for (std::size_t i = from; i < chain->hooks.size(); ++i) {
     std::shared_ptr<Hook> hook = chain->hooks[i];
     if (!hook->alive) continue;
@@ -74,7 +87,7 @@ LRESULT call_chain(const std::shared_ptr<State>& state, const std::shared_ptr<co
       timeout = state->hook_timeout;
     }
     auto run = [chain, i, hook, msg, info]() -> LRESULT {
-      KEYINFO copy = info;
+      Info copy = info;
       contexts().push_back(ChainContext{chain, i});
       LRESULT result = hook->proc(HC_ACTION, msg, reinterpret_cast<LPARAM>(&copy));
       contexts().pop_back();
@@ -164,7 +177,7 @@ bool deliver_key(const std::shared_ptr<State>& state, const PendingKey& key) {
   const bool up = key.up;
   KEYINFO info;
   WPARAM msg = 0;
-  std::shared_ptr<Chain> chain = std::make_shared<Chain>();
+  std::shared_ptr<Chain> chain;
   {
     std::lock_guard lock(state->mutex);
     bool alt = alt_held(*state) || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
@@ -176,17 +189,62 @@ bool deliver_key(const std::shared_ptr<State>& state, const PendingKey& key) {
     info.time = tick();
     info.extra = key.extra;
     state->last_input = info.time;
-    chain->hooks = state->hooks;
+    chain = chain_of(*state, WH_KEYBOARD_LL);
   }
   if (call_chain(state, chain, 0, msg, info) != 0) return false;
   std::lock_guard lock(state->mutex);
   return apply_key(*state, vk, up, key.ch, key.unicode);
 }
 
+bool deliver_mouse(const std::shared_ptr<State>& state, const MOUSE& input, DWORD flags) {
+  MOUSEINFO info;
+  WPARAM msg = WM_MOUSEMOVE;
+  std::shared_ptr<Chain> chain;
+  {
+    std::lock_guard lock(state->mutex);
+    info.pt = state->cursor;
+    if ((input.flags & MOUSEEVENTF_MOVE) != 0) {
+      if ((input.flags & MOUSEEVENTF_ABSOLUTE) != 0) {
+        // 0 to 65535 across the primary monitor.
+        RECT screen{0, 0, 1920, 1080};
+        for (const Monitor& m : state->monitors)
+          if (m.primary) screen = m.monitor;
+        info.pt.x = screen.left + static_cast<LONG>(static_cast<long long>(input.dx) *
+                                                    (screen.right - screen.left) / 65536);
+        info.pt.y = screen.top + static_cast<LONG>(static_cast<long long>(input.dy) *
+                                                   (screen.bottom - screen.top) / 65536);
+      } else {
+        info.pt.x = static_cast<LONG>(std::clamp<long long>(
+            static_cast<long long>(info.pt.x) + input.dx, INT32_MIN, INT32_MAX));
+        info.pt.y = static_cast<LONG>(std::clamp<long long>(
+            static_cast<long long>(info.pt.y) + input.dy, INT32_MIN, INT32_MAX));
+      }
+    }
+    if ((input.flags & MOUSEEVENTF_LEFTDOWN) != 0) msg = WM_LBUTTONDOWN;
+    if ((input.flags & MOUSEEVENTF_LEFTUP) != 0) msg = WM_LBUTTONUP;
+    if ((input.flags & MOUSEEVENTF_RIGHTDOWN) != 0) msg = WM_RBUTTONDOWN;
+    if ((input.flags & MOUSEEVENTF_RIGHTUP) != 0) msg = WM_RBUTTONUP;
+    if ((input.flags & MOUSEEVENTF_WHEEL) != 0) {
+      msg = WM_MOUSEWHEEL;
+      info.data = input.data << 16;  // the wheel delta in the high word
+    }
+    info.flags = flags;
+    info.time = tick();
+    info.extra = input.extra;
+    state->last_input = info.time;
+    chain = chain_of(*state, WH_MOUSE_LL);
+  }
+  if (call_chain(state, chain, 0, msg, info) != 0) return false;
+  std::lock_guard lock(state->mutex);
+  state->cursor = info.pt;
+  return true;
+}
+
 bool key_input(const std::shared_ptr<State>& state, int vk, WORD scan, bool up, DWORD flags,
                ULONG_PTR extra, char16_t ch, bool unicode) {
   std::lock_guard keyboard(state->keyboard);
-  bool passed = deliver_key(state, PendingKey{vk, scan, up, flags, extra, ch, unicode});
+  bool passed =
+      deliver_key(state, PendingKey{vk, scan, up, flags, extra, ch, unicode, std::nullopt});
   // Input that a hook injected while this key was handled follows it at once.
   deliver_pending(state);
   return passed;
@@ -199,7 +257,7 @@ HHOOK SimDesktop::SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE, DWORD th
   DWORD refusal = 0;
   if (auto error = state_->enter("SetWindowsHookExW"))
     refusal = *error;
-  else if (type != WH_KEYBOARD_LL)
+  else if (type != WH_KEYBOARD_LL && type != WH_MOUSE_LL)
     refusal = ERROR_NOT_SUPPORTED;
   else if (proc == nullptr || thread != 0)  // low-level hooks are global
     refusal = ERROR_INVALID_PARAMETER;
@@ -209,6 +267,7 @@ HHOOK SimDesktop::SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE, DWORD th
   }
   auto hook = std::make_shared<sim::Hook>();
   hook->handle = reinterpret_cast<HHOOK>(state_->new_handle());
+  hook->type = type;
   hook->proc = proc;
   hook->thread = sim::current_thread();
   state_->queue(hook->thread);
@@ -220,6 +279,10 @@ LRESULT SimDesktop::CallNextHookEx(HHOOK, int code, WPARAM wp, LPARAM lp) {
   auto& stack = sim::contexts();
   if (code < 0 || stack.empty() || lp == 0) return 0;
   sim::ChainContext context = stack.back();
+  if (context.chain->type == WH_MOUSE_LL) {
+    MOUSEINFO info = *reinterpret_cast<const MOUSEINFO*>(lp);
+    return sim::call_chain(state_, context.chain, context.index + 1, wp, info);
+  }
   KEYINFO info = *reinterpret_cast<const KEYINFO*>(lp);
   return sim::call_chain(state_, context.chain, context.index + 1, wp, info);
 }
@@ -278,6 +341,13 @@ UINT SimDesktop::SendInput(UINT count, const INPUT* inputs, int size) {
     for (UINT i = 0; i < allowed; ++i) {
       const INPUT& input = inputs[i];
       state_->sent.push_back(input);
+      if (input.type == INPUT_MOUSE) {
+        sim::PendingKey event;
+        event.flags = LLMHF_INJECTED;
+        event.extra = input.payload.mouse.extra;
+        event.mouse = input.payload.mouse;
+        sim::queue_input(state_, event);
+      }
       if (input.type != INPUT_KEYBOARD) continue;
       const KEY& key = input.payload.key;
       bool unicode = (key.flags & KEYEVENTF_UNICODE) != 0;
@@ -285,7 +355,7 @@ UINT SimDesktop::SendInput(UINT count, const INPUT* inputs, int size) {
       sim::queue_input(
           state_,
           sim::PendingKey{unicode ? VK_PACKET : key.vk, key.scan, up, LLKHF_INJECTED, key.extra,
-                          static_cast<char16_t>(unicode ? key.scan : 0), unicode});
+                          static_cast<char16_t>(unicode ? key.scan : 0), unicode, std::nullopt});
     }
   }
   // Input blocked part-way (another desktop, a higher-integrity window).
@@ -369,7 +439,26 @@ void SimDesktop::time_out_hooks() {
 
 std::size_t SimDesktop::hook_count() {
   std::lock_guard lock(state_->mutex);
-  return state_->hooks.size();
+  return std::count_if(state_->hooks.begin(), state_->hooks.end(),
+                       [](const auto& hook) { return hook->type == WH_KEYBOARD_LL; });
+}
+
+std::size_t SimDesktop::mouse_hook_count() {
+  std::lock_guard lock(state_->mutex);
+  return std::count_if(state_->hooks.begin(), state_->hooks.end(),
+                       [](const auto& hook) { return hook->type == WH_MOUSE_LL; });
+}
+
+bool SimDesktop::mouse_event(DWORD flags, LONG dx, LONG dy, DWORD data) {
+  MOUSE input;
+  input.dx = dx;
+  input.dy = dy;
+  input.data = data;
+  input.flags = flags;
+  std::lock_guard keyboard(state_->keyboard);
+  const bool passed = sim::deliver_mouse(state_, input, 0);
+  sim::deliver_pending(state_);
+  return passed;
 }
 
 }  // namespace win32

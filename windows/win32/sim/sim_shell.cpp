@@ -27,9 +27,12 @@ HWND window_of(HIMC context) {
   return reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(context) - 2);
 }
 
-long long distance(const RECT& r, POINT p) {
-  long long dx = p.x < r.left ? r.left - p.x : (p.x >= r.right ? p.x - r.right + 1 : 0);
-  long long dy = p.y < r.top ? r.top - p.y : (p.y >= r.bottom ? p.y - r.bottom + 1 : 0);
+// Squared distance; a point may lie anywhere in the int range, so neither
+// the differences nor their squares fit the int or long long range.
+double distance(const RECT& r, POINT p) {
+  const double x = p.x, y = p.y;
+  const double dx = x < r.left ? r.left - x : (x >= r.right ? x - r.right + 1 : 0);
+  const double dy = y < r.top ? r.top - y : (y >= r.bottom ? y - r.bottom + 1 : 0);
   return dx * dx + dy * dy;
 }
 
@@ -143,9 +146,9 @@ void SimDesktop::answer_next_message_box(int answer) {
 HMONITOR SimDesktop::MonitorFromPoint(POINT point, DWORD flags) {
   std::lock_guard lock(state_->mutex);
   const sim::Monitor* nearest = nullptr;
-  long long best = std::numeric_limits<long long>::max();
+  double best = std::numeric_limits<double>::infinity();
   for (const auto& m : state_->monitors) {
-    long long d = distance(m.monitor, point);
+    const double d = distance(m.monitor, point);
     if (d == 0) return m.handle;
     if (d < best) best = d, nearest = &m;
   }

@@ -192,6 +192,8 @@ SimDesktop::SimDesktop() : state_(std::make_shared<sim::State>()) {
   primary.device = u"\\\\.\\DISPLAY1";
   primary.primary = true;
   state_->monitors.push_back(primary);
+  // The session's last input is never before the desktop existed.
+  state_->last_input = GetTickCount();
 }
 
 SimDesktop::~SimDesktop() = default;

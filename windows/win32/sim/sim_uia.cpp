@@ -2,6 +2,7 @@
 // the value pattern, and the text pattern with its ranges.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/text.h"
 #include "windows/win32/constants.h"
@@ -14,7 +15,6 @@ namespace {
 
 using StatePtr = std::shared_ptr<sim::State>;
 
-constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
 constexpr HRESULT TYPE_E_CANTLOADLIBRARY = static_cast<HRESULT>(0x80029C4A);
 constexpr int UIA_WindowControlTypeId = 50032;
 constexpr int UIA_PaneControlTypeId = 50033;
@@ -23,6 +23,14 @@ constexpr int UIA_PaneControlTypeId = 50033;
 void require_com(sim::State& state) {
   if (state.com_threads.count(sim::current_thread()) == 0)
     throw ComError(CO_E_NOTINITIALIZED, "CoInitialize has not been called.");
+}
+
+constexpr int UiaRuntimeIdPrefix = 42;
+constexpr int UiaAppendRuntimeId = 3;
+
+// The low 32 bits of a handle, as a runtime identifier carries a window's.
+int handle_number(HWND hwnd) {
+  return static_cast<int>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
 }
 
 [[noreturn]] void gone() {
@@ -339,13 +347,27 @@ class SimElement final : public IUIAutomationElement {
     sim::Window& w = live(*state_, hwnd_);
     state_->set_focus(w.thread, hwnd_);
   }
+  // 42 and the window handle for an element that is a window, as UI
+  // Automation gives them; a windowless field adds a part of its own to its
+  // host's, so two of them in one window differ.
+  std::vector<int> GetRuntimeId() override {
+    std::lock_guard lock(state_->mutex);
+    if (hwnd_ == nullptr) return {UiaRuntimeIdPrefix, 0};
+    sim::Window& w = live(*state_, hwnd_);
+    if (w.field && w.field->options.windowless)
+      return {UiaRuntimeIdPrefix, handle_number(w.parent), UiaAppendRuntimeId,
+              handle_number(hwnd_)};
+    return {UiaRuntimeIdPrefix, handle_number(hwnd_)};
+  }
 
  private:
   StatePtr state_;
   HWND hwnd_;
 };
 
-class SimAutomation final : public IUIAutomation {
+// A CUIAutomation object; with Base = IUIAutomation2 a CUIAutomation8 one.
+template <typename Base>
+class SimAutomation : public Base {
  public:
   explicit SimAutomation(StatePtr state) : state_(std::move(state)) {}
   ElementPtr GetFocusedElement() override {
@@ -360,8 +382,22 @@ class SimAutomation final : public IUIAutomation {
     return a != nullptr && b != nullptr && a->hwnd() == b->hwnd();
   }
 
- private:
+ protected:
   StatePtr state_;
+};
+
+// The system's defaults until the client sets its own.
+class SimAutomation8 final : public SimAutomation<IUIAutomation2> {
+ public:
+  using SimAutomation::SimAutomation;
+  DWORD ConnectionTimeout() override { return connection_; }
+  void put_ConnectionTimeout(DWORD milliseconds) override { connection_ = milliseconds; }
+  DWORD TransactionTimeout() override { return transaction_; }
+  void put_TransactionTimeout(DWORD milliseconds) override { transaction_ = milliseconds; }
+
+ private:
+  DWORD connection_ = 2000;
+  DWORD transaction_ = 20000;
 };
 
 }  // namespace
@@ -395,17 +431,25 @@ std::u16string SimDesktop::BindUIAutomationTypeLibrary(LPCWSTR path) {
   return u"<memory>";
 }
 
-std::shared_ptr<IUIAutomation> SimDesktop::CreateUIAutomation() {
+std::shared_ptr<IUIAutomation> SimDesktop::CreateUIAutomation(AutomationClass which) {
   std::lock_guard lock(state_->mutex);
   state_->enter("CreateUIAutomation");
   require_com(*state_);
-  if (!state_->uia_available) throw ComError(REGDB_E_CLASSNOTREG, "Class not registered");
-  return std::make_shared<SimAutomation>(state_);
+  if (!state_->uia_available ||
+      (which == AutomationClass::CUIAutomation8 && !state_->uia8_available))
+    throw ComError(REGDB_E_CLASSNOTREG, "Class not registered");
+  if (which == AutomationClass::CUIAutomation8) return std::make_shared<SimAutomation8>(state_);
+  return std::make_shared<SimAutomation<IUIAutomation>>(state_);
 }
 
 void SimDesktop::set_uia_available(bool available) {
   std::lock_guard lock(state_->mutex);
   state_->uia_available = available;
+}
+
+void SimDesktop::set_uia8_available(bool available) {
+  std::lock_guard lock(state_->mutex);
+  state_->uia8_available = available;
 }
 
 }  // namespace win32

@@ -1,5 +1,6 @@
 // Windows, window classes, focus and icons of the simulated desktop.
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "foundation/platform/process.h"
@@ -396,8 +397,13 @@ BOOL SimDesktop::ClientToScreen(HWND hwnd, POINT* point) {
   if (auto error = state_->enter("ClientToScreen")) return failed<BOOL>(*error);
   sim::Window* w = state_->window(hwnd);
   if (w == nullptr || point == nullptr) return failed<BOOL>(ERROR_INVALID_WINDOW_HANDLE);
-  point->x += w->rect.left;
-  point->y += w->rect.top;
+  // Added in 32 bits, wrapping rather than trapping: another program may
+  // report a caret anywhere in the int range.
+  auto add = [](LONG a, LONG b) {
+    return static_cast<LONG>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+  };
+  point->x = add(point->x, w->rect.left);
+  point->y = add(point->y, w->rect.top);
   return 1;
 }
 

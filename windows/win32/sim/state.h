@@ -45,7 +45,8 @@ struct ThreadQueue {
   std::condition_variable wake;
 };
 
-// One key event waiting on the input thread (SendInput delivers later).
+// One key event waiting on the input thread (SendInput delivers later), or
+// a mouse event when `mouse` is set.
 struct PendingKey {
   int vk = 0;
   WORD scan = 0;
@@ -54,6 +55,7 @@ struct PendingKey {
   ULONG_PTR extra = 0;
   char16_t ch = 0;
   bool unicode = false;
+  std::optional<MOUSE> mouse;
 };
 
 struct EditSnapshot {
@@ -115,6 +117,7 @@ struct Program {
 
 struct Hook {
   HHOOK handle = nullptr;
+  int type = 0;  // WH_KEYBOARD_LL or WH_MOUSE_LL
   HOOKPROC proc = nullptr;
   DWORD thread = 0;
   std::atomic<bool> alive{true};
@@ -176,13 +179,13 @@ struct State : std::enable_shared_from_this<State> {
   std::map<DWORD, std::function<void()>> queue_watchers;
   std::map<DWORD, HWND> ime_windows;  // by thread
 
-  std::vector<std::shared_ptr<Hook>> hooks;  // newest first
+  std::vector<std::shared_ptr<Hook>> hooks;  // keyboard and mouse, newest first
   DWORD hook_timeout = 1000;
   std::set<int> held;
-  std::mutex keyboard;  // one key event at a time, as from one input thread
+  std::mutex keyboard;  // one input event at a time, as from one input thread
   std::vector<INPUT> sent;
   std::optional<UINT> send_limit;
-  DWORD last_input = 0;  // tick of the last key event, hooked or not
+  DWORD last_input = 0;  // tick of the last key or mouse event, hooked or not
   std::deque<PendingKey> pending_input;
   bool input_thread = false;
   std::condition_variable input_wake;
@@ -219,6 +222,7 @@ struct State : std::enable_shared_from_this<State> {
   std::map<std::string, DWORD, std::less<>> failures;
   std::map<std::string, int, std::less<>> call_counts;
   bool uia_available = true;
+  bool uia8_available = true;                          // CUIAutomation8, with IUIAutomation2
   std::map<DWORD, std::pair<DWORD, int>> com_threads;  // thread -> (flags, count)
 
   // --- helpers; the caller holds mutex unless noted ---------------------------
@@ -267,6 +271,9 @@ void run_tasks(State& state, DWORD thread);
 bool key_input(const std::shared_ptr<State>& state, int vk, WORD scan, bool up, DWORD flags,
                ULONG_PTR extra, char16_t ch, bool unicode);
 bool deliver_key(const std::shared_ptr<State>& state, const PendingKey& key);
+// One mouse event through the low-level mouse hooks and on to the cursor;
+// flags are the hook's (LLMHF_INJECTED). The caller holds state->keyboard.
+bool deliver_mouse(const std::shared_ptr<State>& state, const MOUSE& input, DWORD flags);
 void queue_input(const std::shared_ptr<State>& state, const PendingKey& key);
 void deliver_pending(const std::shared_ptr<State>& state);
 void flush_input(const std::shared_ptr<State>& state);
