@@ -24,7 +24,12 @@ TEST_F(SearchPageTest, BuiltQuietlyWithItsTexts) {
   EXPECT_EQ(page->query->maxLength(), 100);
   EXPECT_TRUE(page->options_button->isHidden());
   ASSERT_EQ(page->scope->count(), 3);
-  EXPECT_EQ(page->scope->itemData(2).toString(), "efficacy");
+  for (int i = 0; i < 3; ++i) {
+    const char* const texts[] = {"자동으로 찾기", "제품명·성분·업체", "효능 문구에서"};
+    const char* const keys[] = {"auto", "name", "efficacy"};
+    EXPECT_EQ(page->scope->itemText(i), texts[i]);
+    EXPECT_EQ(page->scope->itemData(i).toString(), keys[i]);
+  }
   EXPECT_EQ(page->scope->minimumWidth(), 158);
   ASSERT_EQ(page->sections->count(), 12);
   EXPECT_EQ(page->sections->itemText(11), "DUR 수록정보");
