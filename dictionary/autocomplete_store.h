@@ -92,11 +92,6 @@ struct ThreadConnection {
 ThreadConnection connection();
 // Closes and forgets the calling thread's connection, if any.
 void close_thread();
-// The sorted term ids that memberships lists under specialty, read once per
-// specialty and kept with the calling thread's connection (dropped with it).
-// Null when db is not the calling thread's current connection.
-const std::vector<std::int64_t>* specialty_terms(const secure_cipher::Connection& db,
-                                                 const std::string& specialty);
 
 // Test seam: forgets CURRENT.
 void reset_for_testing();

@@ -1,5 +1,4 @@
 // Each thread's own read-only connection to the active data set.
-#include <algorithm>
 #include <optional>
 
 #include "dictionary/autocomplete_store.h"
@@ -11,9 +10,6 @@ namespace {
 struct Local {
   std::optional<secure_cipher::Connection> db;
   std::optional<std::string> generation;
-  // One specialty's members, so the clinical ranking needs no index probe per hit.
-  std::optional<std::string> members_of;
-  std::vector<std::int64_t> members;
 };
 
 // Released (and its connection closed) when the thread ends.
@@ -42,26 +38,6 @@ void close_thread() {
     local.db.reset();
   }
   local.generation.reset();
-  local.members_of.reset();
-  local.members.clear();
-  local.members.shrink_to_fit();
-}
-
-const std::vector<std::int64_t>* specialty_terms(const secure_cipher::Connection& db,
-                                                 const std::string& specialty) {
-  if (!local.db || &*local.db != &db || !local.generation) return nullptr;
-  if (local.members_of != specialty) {
-    local.members_of.reset();
-    local.members.clear();
-    for (const secure_cipher::Row& row :
-         local.db->query("SELECT term_id FROM memberships WHERE specialty = ?1", {specialty}))
-      if (const auto* id = std::get_if<std::int64_t>(&row[0])) local.members.push_back(*id);
-    std::sort(local.members.begin(), local.members.end());
-    local.members.erase(std::unique(local.members.begin(), local.members.end()),
-                        local.members.end());
-    local.members_of = specialty;
-  }
-  return &local.members;
 }
 
 }  // namespace velmora::autocomplete_store

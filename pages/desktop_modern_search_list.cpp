@@ -1,6 +1,7 @@
 // The list side of the drug search: searches and the stored catalogue run on
 // the window's job pool; the rows, the pager and the caption come from the
-// result. A failed request keeps the earlier list on screen.
+// result. A failed request keeps the earlier list on screen, with the mode,
+// request and filters it was asked with.
 #include <QLocale>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -141,7 +142,8 @@ void SearchPage::search_page(int page) {
         return pharmacy_workflow::search_products(request.query, request.active_only,
                                                   request.favorites, request.scope, Json(page));
       },
-      [alive = QPointer<SearchPage>(this), request](std::any value, std::exception_ptr error) {
+      [alive = QPointer<SearchPage>(this), request, origin = list_origin()](
+          std::any value, std::exception_ptr error) {
         if (!alive) return;
         guarded("the drug search", [&] {
           alive->search_button->setEnabled(true);
@@ -149,7 +151,7 @@ void SearchPage::search_page(int page) {
             alive->fail_list("검색하지 못했습니다. 다시 시도해 주세요. " + message_of(error));
             return;
           }
-          alive->finish_search(request, std::any_cast<const Json&>(value));
+          alive->finish_search(request, origin, std::any_cast<const Json&>(value));
         });
       });
 }
@@ -166,14 +168,15 @@ void SearchPage::browse(int page) {
   window.submit(
       kListJob,
       [page, active_only]() -> std::any { return catalog_browse::products(page, active_only); },
-      [alive = QPointer<SearchPage>(this), active_only](std::any value, std::exception_ptr error) {
+      [alive = QPointer<SearchPage>(this), active_only, origin = list_origin()](
+          std::any value, std::exception_ptr error) {
         if (!alive) return;
         guarded("the drug catalogue", [&] {
           if (error) {
             alive->fail_list("목록을 불러오지 못했습니다. " + message_of(error));
             return;
           }
-          alive->finish_browse(active_only, std::any_cast<const Json&>(value));
+          alive->finish_browse(active_only, origin, std::any_cast<const Json&>(value));
         });
       });
 }
@@ -191,9 +194,31 @@ void SearchPage::show_all() {
   browse(0);
 }
 
+SearchPage::ListOrigin SearchPage::list_origin() const {
+  return {browsing,
+          search_request,
+          query->text(),
+          favorites->isChecked(),
+          scope->currentIndex(),
+          all_statuses->isChecked()};
+}
+
 void SearchPage::fail_list(const QString& caption) {
-  // The rows on screen are still the earlier result's; so is its pager.
-  if (result) {
+  // The rows on screen are still the earlier result's; so are its pager, its
+  // mode and its filters, or "다음" would page the request that failed.
+  if (result && listed_) {
+    browsing = listed_->browsing;
+    search_request = listed_->search_request;
+    {
+      const QSignalBlocker quiet_query(query);
+      const QSignalBlocker quiet_favorites(favorites);
+      const QSignalBlocker quiet_scope(scope);
+      const QSignalBlocker quiet_statuses(all_statuses);
+      query->setText(listed_->query);
+      favorites->setChecked(listed_->favorites);
+      scope->setCurrentIndex(listed_->scope);
+      all_statuses->setChecked(listed_->all_statuses);
+    }
     pager->present(*result);
     pager->setVisible(browsing || result->value("pages", 1) > 1);
   } else {
@@ -209,7 +234,8 @@ void SearchPage::show_rows(const Json& page_result) {
             {{"entry", QVariant::fromValue(row)}});
 }
 
-void SearchPage::finish_search(const ProductSearchRequest& request, const Json& value) {
+void SearchPage::finish_search(const ProductSearchRequest& request, const ListOrigin& origin,
+                               const Json& value) {
   // Everything that reads the reply comes first: a reply that cannot be
   // shown is a failed search, never a half-filled list.
   QString caption;
@@ -221,13 +247,14 @@ void SearchPage::finish_search(const ProductSearchRequest& request, const Json& 
   }
   products_->clear();
   result = value;
+  listed_ = origin;
   show_rows(value);
   pager->present(value);
   pager->setVisible(value.at("pages").get<std::int64_t>() > 1);
   result_label->setText(caption);
 }
 
-void SearchPage::finish_browse(bool active_only, const Json& value) {
+void SearchPage::finish_browse(bool active_only, const ListOrigin& origin, const Json& value) {
   QString caption;
   try {
     caption = catalog_caption(value, active_only);
@@ -237,6 +264,7 @@ void SearchPage::finish_browse(bool active_only, const Json& value) {
   }
   products_->clear();
   result = value;
+  listed_ = origin;
   show_rows(value);
   pager->present(value);
   result_label->setText(caption);

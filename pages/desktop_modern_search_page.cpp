@@ -1,6 +1,8 @@
 // Building the drug search page and its two views (list, wide detail).
 #include "pages/desktop_modern_search_page.h"
 
+#include <utility>
+
 #include "pharmacy/pharmacy_workflow_products.h"
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
@@ -44,10 +46,12 @@ SearchPage::SearchPage(WindowServices& window)
   favorites = new QCheckBox("즐겨찾기만");
   filter_row->addWidget(favorites);
   scope = new QComboBox;
-  // Filled before its signal is connected, so building starts no search.
-  for (const auto& each : pharmacy_workflow::SEARCH_SCOPES)
-    scope->addItem(QString::fromUtf8(each.label.data(), static_cast<qsizetype>(each.label.size())),
-                   QString::fromUtf8(each.scope.data(), static_cast<qsizetype>(each.scope.size())));
+  // Filled before its signal is connected, so building starts no search. The
+  // service's scopes under the page's own labels.
+  for (const auto& [text, key] :
+       {std::pair{"자동으로 찾기", "auto"}, std::pair{"제품명·성분·업체", "name"},
+        std::pair{"효능 문구에서", "efficacy"}})
+    scope->addItem(QString::fromUtf8(text), QString::fromUtf8(key));
   scope->setAccessibleName("약품 검색 범위");
   scope->setMinimumWidth(158);
   filter_row->addWidget(scope);

@@ -147,8 +147,21 @@ class SearchPage : public Page,
 
  private:
   struct Detail;
-  void finish_search(const ProductSearchRequest& request, const Json& value);
-  void finish_browse(bool active_only, const Json& value);
+  // What a list was asked with: the mode, the request and the widgets that
+  // describe it. A failed request puts back those of the list kept on screen,
+  // so the pager and the filters go on acting on that list.
+  struct ListOrigin {
+    bool browsing = false;
+    std::optional<ProductSearchRequest> search_request;
+    QString query;
+    bool favorites = false;
+    int scope = 0;
+    bool all_statuses = false;
+  };
+  ListOrigin list_origin() const;
+  void finish_search(const ProductSearchRequest& request, const ListOrigin& origin,
+                     const Json& value);
+  void finish_browse(bool active_only, const ListOrigin& origin, const Json& value);
   void fail_list(const QString& caption);
   void finish_detail(const QString& entry_name, const Detail& loaded);
   void fill_dur_kinds();
@@ -157,6 +170,7 @@ class SearchPage : public Page,
   QString record_name() const;
 
   bool expanded_ = false;
+  std::optional<ListOrigin> listed_;
   QListWidget* products_;
   QMenu* menu_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "pages/desktop_showcase_links.h"
 
+#include <QByteArray>
 #include <QUrl>
+#include <string_view>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
@@ -42,6 +44,36 @@ constexpr std::string_view SELLER_PAGE = R"(<!doctype html>
 <body><p class="note">개발 미리보기 · 예시 판매처 화면입니다. 실제 주문·결제는 되지 않습니다.</p>
 <h1>예시 판매처</h1><p>판매처의 상품 페이지가 이 자리에 열립니다.</p></body></html>
 )";
+
+bool hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Qt's strict parser refuses a few characters that a checked link may hold
+// (| { } ^ " < > ` and a "%" that starts no escape); a browser sends them
+// percent-encoded, so they are encoded here the same way and nothing else
+// changes.
+QString browser_form(const QString& url) {
+  static constexpr std::string_view refused = "|{}^\"<>`";
+  const QByteArray bytes = url.toUtf8();
+  QByteArray encoded;
+  encoded.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    const bool escape =
+        c == '%' && i + 2 < bytes.size() && hex_digit(bytes[i + 1]) && hex_digit(bytes[i + 2]);
+    if (refused.find(c) != std::string_view::npos || (c == '%' && !escape)) {
+      static constexpr char digits[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += digits[byte >> 4];
+      encoded += digits[byte & 0xF];
+    } else {
+      encoded += c;
+    }
+  }
+  return QString::fromUtf8(encoded);
+}
 
 }  // namespace
 
@@ -166,8 +198,9 @@ void ShowcaseLinks::render_stores(QBoxLayout* column, QWidget* panel) {
 }
 
 void ShowcaseLinks::launch(const QString& url) {
-  // Strict: the checked text is opened as it stands, never "repaired".
-  if (!dm::prompts::open_url(QUrl(url, QUrl::StrictMode)))
+  // Strict: the checked text is opened as it stands, never "repaired"; only
+  // what the parser refuses is encoded as a browser would send it.
+  if (!dm::prompts::open_url(QUrl(browser_form(url), QUrl::StrictMode)))
     host_.services().feedback("브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
 }
 

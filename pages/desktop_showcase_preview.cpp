@@ -98,11 +98,14 @@ void DevelopmentPreviews::show_release_preview() {
 }
 
 void DevelopmentPreviews::refresh() {
-  if (!app_paths::development()) return;
   const bool open = host_.release_open();
-  release_preview_button->setVisible(!open);
-  if (open && host_.state().previewing_release && back_) back_();
-  if (!host_.state().demo) demo_notice->setText(idle_notice());
+  const bool development = app_paths::development();
+  release_preview_button->setVisible(development && !open);
+  if (development && open && host_.state().previewing_release && back_) back_();
+  // After a re-read the open release is the server's own list.
+  if (!host_.state().demo)
+    demo_notice->setText(open ? "개발 미리보기 · 서버의 실제 상품 목록입니다."
+                              : "개발 미리보기 · 배포용 쇼핑몰은 잠겨 있습니다.");
 }
 
 }  // namespace velmora::desktop_showcase

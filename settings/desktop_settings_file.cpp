@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json_file.h"
+#include "foundation/platform/text_lines.h"
 #include "foundation/product_edition.h"
 #include "foundation/secure_crypto.h"
 #include "phrases/personal_phrases.h"
@@ -39,7 +40,8 @@ Json read_settings(const fs::path& path) {
 }
 
 void write_settings(const Json& value, const fs::path& path) {
-  const std::string text = json::dump_indented(value);
+  // Written as text: the system's own line ends, as the user's editors expect.
+  const std::string text = platform::as_text_file(json::dump_indented(value));
   // A fresh temporary name, created exclusively beside the file: a link planted at
   // a predictable name cannot redirect the write, and a failed write leaves the
   // settings file as it was.

@@ -6,6 +6,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/text_lines.h"
 #include "foundation/secure_crypto.h"
 #include "showcase/product_showcase.h"
 #include "showcase/product_showcase_stream.h"
@@ -50,7 +51,8 @@ ShowcaseCatalog load(const fs::path& path, bool demo) {
 }
 
 void atomic_json(const fs::path& path, const Json& value) {
-  secure_crypto::atomic_write(path, json::dump_indented(value) + "\n");
+  // Written as text: the system's own line ends.
+  secure_crypto::atomic_write(path, platform::as_text_file(json::dump_indented(value) + "\n"));
 }
 
 void copy_product_images(const fs::path& destination) {

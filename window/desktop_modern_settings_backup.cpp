@@ -1,9 +1,8 @@
 // The personal backup operations of the settings page. No control of this
-// edition calls them; they report in the window's message line. The backup
-// file is read, checked and restored on the window's job pool.
+// edition calls them; they report in the window's message line. The import
+// reads, asks and restores on the UI thread: a mode hotkey or a phrase save
+// in between would persist a record that the restore is about to replace.
 #include <QString>
-#include <any>
-#include <exception>
 #include <filesystem>
 #include <functional>
 
@@ -17,9 +16,6 @@
 
 namespace velmora::desktop_modern {
 namespace {
-
-// One backup job at a time: a newer import drops the older one's result.
-const char* const kBackupJob = "personal-backup";
 
 std::filesystem::path chosen_path(const QString& path) {
   return std::filesystem::path(path.toStdU16String());
@@ -56,16 +52,8 @@ void SettingsPage::import_backup() {
   const QString chosen =
       prompts::open_file(&window.widget(), "내 자료 불러오기", {}, "JSON (*.json)");
   if (chosen.isEmpty()) return;
-  // Reading and checking a backup of up to 2 MB is slow work: on the pool.
   const std::filesystem::path path = chosen_path(chosen);
-  window.submit(
-      kBackupJob, [path]() -> std::any { return personal_backup::inspect(path); },
-      [this, path](std::any value, std::exception_ptr failure) {
-        reported([&] {
-          if (failure) std::rethrow_exception(failure);
-          confirm_restore(path, std::any_cast<const personal_backup::Inspection&>(value));
-        });
-      });
+  reported([&] { confirm_restore(path, personal_backup::inspect(path)); });
 }
 
 void SettingsPage::confirm_restore(const std::filesystem::path& path,
@@ -77,23 +65,19 @@ void SettingsPage::confirm_restore(const std::filesystem::path& path,
       "개를 불러올까요? 현재 자료는 먼저 별도로 보관합니다.";
   if (!window.confirm("백업 내용 확인", question)) return;
 
-  Json previous = controller.settings();
+  const Json previous = controller.settings();
   controller.bind_settings(inspection.files.at("desktop-settings.json"));
   const std::filesystem::path settings_path = controller.settings_path();
   const std::filesystem::path directory =
       settings_path.empty() ? app_paths::config() : settings_path.parent_path();
-  window.submit(
-      kBackupJob,
-      [path, directory]() -> std::any { return personal_backup::restore(path, directory); },
-      [this, previous = std::move(previous)](std::any value, std::exception_ptr failure) {
-        reported([&] {
-          if (failure) {
-            window.controller().bind_settings(previous);
-            std::rethrow_exception(failure);
-          }
-          adopt_restored(std::any_cast<const personal_backup::Restoration&>(value));
-        });
-      });
+  personal_backup::Restoration restored;
+  try {
+    restored = personal_backup::restore(path, directory);
+  } catch (...) {
+    controller.bind_settings(previous);
+    throw;
+  }
+  adopt_restored(restored);
 }
 
 void SettingsPage::adopt_restored(const personal_backup::Restoration& restored) {

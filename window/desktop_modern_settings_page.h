@@ -73,7 +73,7 @@ class SettingsPage : public Page {
   QWidget* build_accept_card();
   void build_tabs(QWidget* source, QWidget* popup, QWidget* accept);
   void build_header();
-  // The import's steps, each on the UI thread after its job on the pool.
+  // The import's steps after the file was read and checked.
   void confirm_restore(const std::filesystem::path& path,
                        const personal_backup::Inspection& inspection);
   void adopt_restored(const personal_backup::Restoration& restored);

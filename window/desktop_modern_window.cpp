@@ -196,9 +196,9 @@ void ModernWindow::build_workspace(QBoxLayout* column) {
       std::map<std::string, edition_pages::PageFactory>{
           {"phrases", [this](QWidget&) { return new PhrasesPage(*this); }},
           {"settings", [this](QWidget&) { return new SettingsPage(*this); }}});
-  // The settings page first: the phrases page is built knowing it.
-  settings_page_ = static_cast<SettingsPage*>(&(*pages)["settings"]);
+  // The phrases page first: it is the stack's first page, the settings its second.
   phrases_page_ = static_cast<PhrasesPage*>(&(*pages)["phrases"]);
+  settings_page_ = static_cast<SettingsPage*>(&(*pages)["settings"]);
   column->addWidget(workspace, 1);
   footer = new QWidget;
   QBoxLayout* row = box(footer, 12, 8, true);

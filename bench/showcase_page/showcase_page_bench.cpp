@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/app_paths.h"
 #include "foundation/json.h"
 #include "pages/desktop_showcase_page.h"
 #include "pages/desktop_showcase_page_sync.h"
@@ -204,6 +205,9 @@ BENCHMARK(BM_Directory)->Name("showcase_page/directory")->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The icons and pictures are in the build's program folder, not beside
+  // the benchmark.
+  velmora::app_paths::set_root_for_testing(VELMORA_PROGRAM_DIR);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

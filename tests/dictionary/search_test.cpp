@@ -123,9 +123,8 @@ TEST_F(Search, ClinicalRankingKeys) {
     EXPECT_EQ(displays(clinical(db_, c.query, c.specialty, "ko", 80)), c.expected) << c.query;
 }
 
-// The thread's own connection keeps a specialty's members in memory; its
-// ranking equals the one that asks the database per term, also after a change
-// of specialty.
+// The thread's own connection ranks as any other connection to the same
+// file, also after a change of specialty.
 TEST_F(Search, ThreadConnectionRanksSpecialtiesAlike) {
   testing::TempDir state;
   autocomplete_store::reset_for_testing();
@@ -139,8 +138,6 @@ TEST_F(Search, ThreadConnectionRanksSpecialtiesAlike) {
           << specialty << " " << query;
   EXPECT_EQ(displays(clinical(own, "통", "dermatology", "ko", 80)),
             Names({"통", "통각", "통계", "통증", "통풍", "통증성 질환"}));
-  EXPECT_NE(autocomplete_store::specialty_terms(own, "dermatology"), nullptr);
-  EXPECT_EQ(autocomplete_store::specialty_terms(db_, "dermatology"), nullptr);
   autocomplete_store::close_thread();
   autocomplete_store::reset_for_testing();
 }

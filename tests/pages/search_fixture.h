@@ -28,6 +28,12 @@ Json product_reply(const std::string& id, const std::string& name);
 Json text_page(const std::string& text, int page, int pages, int size);
 
 class SearchPageTest : public ::testing::Test {
+ private:
+  // Before the window: a job the pool dropped may still read them until the
+  // window's pool has ended.
+  std::mutex mutex_;
+  std::map<std::string, std::function<Json(const Json& payload)>> replies_;
+
  protected:
   SearchPageTest();
   // A job the test left running still calls the scripted service, whose
@@ -54,10 +60,6 @@ class SearchPageTest : public ::testing::Test {
   FakeController controller;
   FakeWindow window;
   desktop_modern::SearchPage* page;
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, Reply> replies_;
 };
 
 }  // namespace velmora::testing

@@ -24,7 +24,12 @@ TEST_F(SearchPageTest, BuiltQuietlyWithItsTexts) {
   EXPECT_EQ(page->query->maxLength(), 100);
   EXPECT_TRUE(page->options_button->isHidden());
   ASSERT_EQ(page->scope->count(), 3);
-  EXPECT_EQ(page->scope->itemData(2).toString(), "efficacy");
+  for (int i = 0; i < 3; ++i) {
+    const char* const texts[] = {"자동으로 찾기", "제품명·성분·업체", "효능 문구에서"};
+    const char* const keys[] = {"auto", "name", "efficacy"};
+    EXPECT_EQ(page->scope->itemText(i), texts[i]);
+    EXPECT_EQ(page->scope->itemData(i).toString(), keys[i]);
+  }
   EXPECT_EQ(page->scope->minimumWidth(), 158);
   ASSERT_EQ(page->sections->count(), 12);
   EXPECT_EQ(page->sections->itemText(11), "DUR 수록정보");
@@ -302,8 +307,59 @@ TEST_F(SearchPageTest, AFailedSearchKeepsTheEarlierListWithTheSentence) {
   EXPECT_EQ(page->result_label->text(),
             "목록을 불러오지 못했습니다. 서버 목록 형식을 확인하지 못했습니다.");
   EXPECT_EQ(page->products()->count(), 2);
-  EXPECT_TRUE(page->browsing);
+  EXPECT_FALSE(page->browsing) << "the search list is still the one shown";
   EXPECT_FALSE(page->record.has_value());  // each list request clears the card
+}
+
+// After a failed request the pager and the filters act on the list shown,
+// never on the request that failed.
+TEST_F(SearchPageTest, AfterAFailedRequestThePagerPagesTheListShown) {
+  answer("catalog-products", [](const Json& payload) {
+    return product_page(Json::array({product_row("200000003", "가스모틴정")}),
+                        payload["page"].get<int>(), 3, "catalog");
+  });
+  page->browse(0);
+  settle();
+  answer("products", [](const Json&) { return Json{{"page", 0}}; });
+  page->favorites->setChecked(true);  // a failed search of its own
+  search("게보린");
+  EXPECT_TRUE(page->result_label->text().startsWith("검색하지 못했습니다."));
+  EXPECT_TRUE(page->browsing);
+  EXPECT_TRUE(page->query->text().isEmpty());
+  EXPECT_FALSE(page->favorites->isChecked());
+  ASSERT_FALSE(page->pager->isHidden());
+  page->pager->next->click();
+  settle();
+  EXPECT_EQ(sent("catalog-products").back(), R"({"page":1,"active_only":true})");
+  EXPECT_EQ(page->pager->page, 1);
+
+  // The reverse: a failed catalogue request after page 2 of a search.
+  answer("products", [](const Json& payload) {
+    return product_page(Json::array({product_row("200000001", "타이레놀정500밀리그램")}),
+                        payload["page"].get<int>(), 3);
+  });
+  search("타이레놀");
+  page->pager->next->click();
+  settle();
+  answer("catalog-products", [](const Json&) { return Json{{"rows", 1}}; });
+  page->show_all();
+  settle();
+  EXPECT_TRUE(page->result_label->text().startsWith("목록을 불러오지 못했습니다."));
+  EXPECT_FALSE(page->browsing);
+  EXPECT_EQ(page->query->text(), "타이레놀");
+  EXPECT_FALSE(page->all_statuses->isChecked());
+  EXPECT_EQ(page->pager->page, 1);
+  page->pager->next->click();
+  settle();
+  EXPECT_EQ(sent("products").back(),
+            R"({"query":"타이레놀","active_only":true,"scope":"auto","page":2})");
+  // The status box, too, filters the search shown: a new search from page 0.
+  page->show_all();
+  settle();
+  page->all_statuses->setChecked(true);
+  settle();
+  EXPECT_EQ(sent("products").back(),
+            R"({"query":"타이레놀","active_only":false,"scope":"auto","page":0})");
 }
 
 TEST_F(SearchPageTest, AReplacedListResultIsDropped) {

@@ -54,6 +54,38 @@ TEST_F(ShowcasePartsTest, UnsafeLinksGiveNoActionAndOpenNothing) {
   EXPECT_TRUE(opened.isEmpty());
 }
 
+// Characters the link check allows but Qt's strict parser refuses reach the
+// browser percent-encoded, as a browser itself would send them.
+TEST_F(ShowcasePartsTest, LinksWithCharactersQtRefusesOpenEncoded) {
+  struct Case {
+    std::string url;
+    QString sent;
+  };
+  for (const Case& c : {
+           Case{"https://shop.hanbit.co.kr/g?size=S|M", "https://shop.hanbit.co.kr/g?size=S%7CM"},
+           Case{"https://shop.hanbit.co.kr/{id}/^new", "https://shop.hanbit.co.kr/%7Bid%7D/%5Enew"},
+           Case{"https://shop.hanbit.co.kr/g?q=\"<100>\"",
+                "https://shop.hanbit.co.kr/g?q=%22%3C100%3E%22"},
+           Case{"https://shop.hanbit.co.kr/`g`", "https://shop.hanbit.co.kr/%60g%60"},
+           Case{"https://shop.hanbit.co.kr/sale-50%", "https://shop.hanbit.co.kr/sale-50%25"},
+           Case{"https://shop.hanbit.co.kr/g?off=5%zz&x=%41",
+                "https://shop.hanbit.co.kr/g?off=5%25zz&x=A"},
+           Case{"https://shop.hanbit.co.kr/장갑?색=파랑", "https://shop.hanbit.co.kr/장갑?색=파랑"},
+       }) {
+    SCOPED_TRACE(c.url);
+    Json catalog = showcase_catalog();
+    catalog["products"][0]["url"] = c.url;
+    page->show_catalog(catalog);
+    const ShowcaseProduct& glove = page->row("glove-100");
+    ASSERT_EQ(glove.url, c.url);
+    ASSERT_TRUE(page->links->can_open_product(glove));
+    opened.clear();
+    page->links->open_product(glove);
+    EXPECT_EQ(opened, QStringList{c.sent});
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("\n").toStdString();
+  }
+}
+
 TEST_F(ShowcasePartsTest, AProductOfTheOtherRoleOpensNothing) {
   Json catalog = showcase_catalog();
   catalog["products"][0]["audience"] = "physician";

@@ -135,6 +135,7 @@ TEST_F(ShowcaseSyncTest, AnOpenReleaseReplacesTheCatalogAndKeepsTheReader) {
   sync.publish(snapshot_of(shop_catalog({10, 3, 4}), true));
   EXPECT_TRUE(page->release_open());
   EXPECT_EQ(page->data, sync.snapshot()->data);
+  EXPECT_EQ(page->previews->demo_notice->text(), "개발 미리보기 · 서버의 실제 상품 목록입니다.");
   EXPECT_EQ(page->manufacturer, "maker-1");
   ASSERT_TRUE(page->selected);
   EXPECT_EQ(page->selected->id, "medicine-1-2");
@@ -150,6 +151,7 @@ TEST_F(ShowcaseSyncTest, AnOpenReleaseReplacesTheCatalogAndKeepsTheReader) {
   // A closed release falls back to the built-in catalog.
   sync.publish(snapshot_of(Json(), false));
   EXPECT_FALSE(page->release_open());
+  EXPECT_EQ(page->previews->demo_notice->text(), "개발 미리보기 · 배포용 쇼핑몰은 잠겨 있습니다.");
   EXPECT_NE(page->data, nullptr);
   EXPECT_NE(page->data, sync.snapshot()->data);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/platform/text_lines.h"
 #include "foundation/secure_crypto.h"
 #include "phrases/personal_phrases.h"
 #include "settings/desktop_settings.h"
@@ -61,15 +62,22 @@ TEST_F(SettingsFile, WrittenRecordReadsBackEqualWithKoreanKept) {
   write_settings(record);
   EXPECT_TRUE(fs::is_directory(sandbox_.config()));
   EXPECT_FALSE(fs::exists(sandbox_.config() / "desktop-settings.tmp"));
+  // Written as text: this system's line ends ("\r\n" on Windows).
   std::string bytes = read_file(SETTINGS());
-  EXPECT_EQ(bytes, json::dump_indented(record));
+  EXPECT_EQ(bytes, platform::as_text_file(json::dump_indented(record)));
   EXPECT_NE(bytes.find("\"body\": \"[약품명]은 식후 30분에 드세요.\""), std::string::npos);
   EXPECT_NE(bytes.find("\"excluded\": [],"), std::string::npos);
   EXPECT_NE(bytes.back(), '\n');
-  EXPECT_EQ(bytes.rfind("{\n  \"specialty\": \"pediatrics\",\n", 0), 0u);
+  EXPECT_EQ(bytes.rfind(platform::as_text_file("{\n  \"specialty\": \"pediatrics\",\n"), 0), 0u);
   Json back = read_settings();
   EXPECT_EQ(back, record);
   EXPECT_EQ(back.dump(), record.dump());
+
+  // Either system's file reads alike.
+  for (std::string_view end : {"\n", "\r\n"}) {
+    write_file(SETTINGS(), platform::with_line_ends(json::dump_indented(record), end));
+    EXPECT_EQ(read_settings(), record) << (end.size() == 1 ? "LF" : "CR LF");
+  }
 }
 
 TEST_F(SettingsFile, WritesExactlyWhatItIsGivenAndTheReaderRefusesIt) {

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/platform/text_lines.h"
 #include "foundation/secure_crypto.h"
 #include "showcase/product_showcase.h"
 #include "showcase/product_showcase_preferences.h"
@@ -247,11 +249,18 @@ TEST_F(SavedProducts, StartsEmptyAndWritesSortedIds) {
   EXPECT_EQ(preferences.error(), "");
   EXPECT_TRUE(preferences.toggle("nadol-500"));
   EXPECT_TRUE(preferences.toggle("glove-100"));
-  EXPECT_EQ(read_file(file()),
-            "{\n  \"schema\": 1,\n  \"saved\": [\n    \"glove-100\",\n    \"nadol-500\"\n  ]\n}\n");
+  // Written as text: this system's line ends ("\r\n" on Windows).
+  const std::string both =
+      "{\n  \"schema\": 1,\n  \"saved\": [\n    \"glove-100\",\n    \"nadol-500\"\n  ]\n}\n";
+  EXPECT_EQ(read_file(file()), velmora::platform::as_text_file(both));
+  for (std::string_view end : {"\n", "\r\n"}) {
+    write_file(file(), velmora::platform::with_line_ends(both, end));
+    EXPECT_EQ(Preferences(file()).saved(), (std::set<std::string>{"glove-100", "nadol-500"}));
+  }
   EXPECT_FALSE(preferences.toggle("nadol-500"));
   EXPECT_FALSE(preferences.toggle("glove-100"));
-  EXPECT_EQ(read_file(file()), "{\n  \"schema\": 1,\n  \"saved\": []\n}\n");
+  EXPECT_EQ(read_file(file()),
+            velmora::platform::as_text_file("{\n  \"schema\": 1,\n  \"saved\": []\n}\n"));
   EXPECT_EQ(refusal([&] { preferences.toggle("Glove"); }),
             "제품 또는 업체의 고유 번호를 확인해 주세요.");
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "foundation/json.h"
@@ -8,6 +10,7 @@
 #include "settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
+#include "window/desktop_modern_controller.h"
 #include "window/desktop_shortcuts_editor.h"
 
 namespace velmora::desktop_modern {
@@ -82,7 +85,6 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
       bytes.replace(bytes.find("하루 세 번"), std::string("하루 세 번").size(), "하루 두 번"));
   prompts.answer(at(folder / "changed.json"));
   page().import_backup();
-  window.finish_jobs();
   EXPECT_EQ(window.messages.back(), "백업 파일 내용이 변경되었거나 손상되었습니다.");
   EXPECT_TRUE(window.questions.isEmpty());
 
@@ -92,7 +94,6 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   prompts.answer(at(backup));
   window.answers = {false};
   page().import_backup();
-  window.finish_jobs();
   EXPECT_EQ(
       window.questions.back(),
       "백업 내용 확인 | 문장 1개, 즐겨찾기 0개를 불러올까요? 현재 자료는 먼저 별도로 보관합니다.");
@@ -104,7 +105,6 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   prompts.answer(at(backup));
   window.answers = {true};
   page().import_backup();
-  window.finish_jobs();
   EXPECT_EQ(window.messages.back(), "약사용 단축키가 이미 사용 중입니다. 다른 조합을 지정하세요.");
   EXPECT_EQ(testing::read_file(controller.settings_path()), before);
   controller.taken_key.clear();
@@ -114,7 +114,6 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   prompts.answer(at(backup));
   window.answers = {true};
   page().import_backup();
-  window.finish_jobs();
   EXPECT_EQ(window.messages.back(), "자료를 불러왔습니다. 자동완성은 꺼진 상태입니다.");
   EXPECT_FALSE(controller.load_failed);
   EXPECT_TRUE(controller.autocomplete_disabled);
@@ -131,35 +130,56 @@ TEST_F(BackupTest, ImportChecksAsksAndRestores) {
   EXPECT_TRUE(page().save()) << "saving works again";
 }
 
-TEST_F(BackupTest, ImportReadsAndRestoresOnTheJobPool) {
+// A window whose question also queues what the user and the hotkey do next:
+// a mode hotkey and a phrase typed and saved while the import goes on.
+class BusyWindow : public testing::FakeWindow {
+ public:
+  using FakeWindow::FakeWindow;
+  bool confirm(const QString& title, const QString& text) override {
+    QTimer::singleShot(0, this, [this] { controller().invoke("pharmacist"); });
+    QTimer::singleShot(0, this, [this] {
+      PhrasesPage& phrases = *phrases_page();
+      phrases.new_phrase();
+      phrases.shortcut->setText("추가");
+      phrases.body->setPlainText("추가한 문장입니다.");
+      phrases.save();
+      phrases.shortcut->setText("쓰는중");
+    });
+    return FakeWindow::confirm(title, text);
+  }
+};
+
+TEST(BackupRaceTest, HotkeyAndPhraseEditDuringTheImportLandAfterTheRestore) {
+  testing::TempDir folder;
+  const fs::path settings_path = folder / "settings.json";
+  Controller controller(Controller::Options{true, settings_path, {}, {}});
+  desktop_app::write_settings(controller.settings(), settings_path);
+  BusyWindow window(controller, folder / "pharmacy-workspace.json");
+  testing::ScriptedPrompts prompts;
+
   const fs::path backup = folder / "backup.json";
   Json theirs = controller.settings();
+  theirs["enabled"] = true;
   theirs["phrases"] = Json::array({{{"shortcut", "복약"}, {"body", "식후에 드세요."}}});
   personal_backup::export_backup(
       backup, theirs,
       {{"version", 1}, {"favorites", Json::array()}, {"watchwords", Json::array()}});
-  const std::string before = testing::read_file(controller.settings_path());
 
-  // The file is not read on the UI thread: the question waits for the pool.
-  prompts.answer(at(backup));
+  prompts.answer(QString::fromStdString(backup.string()));
   window.answers = {true};
-  page().import_backup();
-  EXPECT_FALSE(window.pool.empty());
-  EXPECT_TRUE(window.questions.isEmpty());
+  window.settings_page()->import_backup();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window.messages.contains("자료를 불러왔습니다. 자동완성은 꺼진 상태입니다."));
 
-  for (int round = 0; round < 2000 && window.questions.isEmpty(); ++round) {
-    window.pool.poll();
-    if (window.questions.isEmpty()) QTest::qWait(5);
-  }
-  ASSERT_EQ(window.questions.size(), 1);
-  // Answered: the restore itself runs on the pool too.
-  EXPECT_FALSE(window.pool.empty());
-  EXPECT_TRUE(window.messages.isEmpty());
-  EXPECT_EQ(testing::read_file(controller.settings_path()), before);
-
-  window.finish_jobs();
-  EXPECT_EQ(window.messages.back(), "자료를 불러왔습니다. 자동완성은 꺼진 상태입니다.");
-  EXPECT_EQ(window.phrases_page()->rows->count(), 1);
+  // Both acted on the restored record: the file holds the backup's phrase,
+  // the saved one and the hotkey's switch, exactly as the controller does.
+  const Json stored = json::parse(testing::read_file(settings_path));
+  EXPECT_EQ(stored, controller.settings());
+  EXPECT_EQ(stored["enabled"], true);
+  ASSERT_EQ(stored["phrases"].size(), 2u);
+  EXPECT_EQ(stored["phrases"][0]["shortcut"], "복약");
+  EXPECT_EQ(stored["phrases"][1]["shortcut"], "추가");
+  EXPECT_EQ(window.phrases_page()->shortcut->text(), "쓰는중") << "the text being typed stays";
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ TEST_F(ModernWindowTest, BuiltForThisEdition) {
   EXPECT_EQ(window->windowTitle(), "벨모라 약사용");
   EXPECT_EQ(controller->window(), window.get());
   EXPECT_EQ(window->current, "phrases");
+  ASSERT_EQ(window->stack->count(), 2);
+  EXPECT_EQ(window->stack->widget(0), window->phrases_page());
+  EXPECT_EQ(window->stack->widget(1), window->settings_page());
   EXPECT_TRUE(window->history.empty());
   EXPECT_FALSE(window->back->isEnabled());
   EXPECT_TRUE(window->nav["phrases"]->isChecked());
