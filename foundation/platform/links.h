@@ -20,6 +20,9 @@ std::filesystem::file_status link_status(const std::filesystem::path& path);
 // The path itself is a link, junction or reparse point (false when missing
 // or unreadable).
 bool is_link(const std::filesystem::path& path) noexcept;
+// The path itself is a directory junction (a mount point), which a few
+// checks follow like a folder; never on systems without junctions.
+bool is_junction(const std::filesystem::path& path) noexcept;
 
 // An absolute path with every link and junction resolved; the path must
 // exist. On Windows the system's final path, without its "\\?\" prefix.

@@ -30,14 +30,12 @@ class LinkTest : public ConformanceTest {
     root_ = fs::temp_directory_path() /
             platform::to_path("벨모라 링크 " + std::to_string(platform::current_process_id()) +
                               "-" + std::to_string(counter++));
-    std::error_code ignored;
-    platform::remove_tree(root_, ignored);
+    velmora::seam_test::remove_test_tree(root_);
     fs::create_directories(root_ / "target");
     write(root_ / "target" / platform::to_path("처방.txt"), "kept");
   }
   void TearDown() override {
-    std::error_code ignored;
-    platform::remove_tree(root_, ignored);
+    velmora::seam_test::remove_test_tree(root_);
     ConformanceTest::TearDown();
   }
 
@@ -72,6 +70,12 @@ TEST_F(LinkTest, LinksAndJunctionsAreSeenResolvedAndNeverEntered) {
     EXPECT_TRUE(platform::is_link(link));
     EXPECT_EQ(platform::link_status(link).type(), fs::file_type::symlink);
     EXPECT_FALSE(platform::is_link(target_folder));
+    // POSIX has no junction; its stand-in is a folder link.
+#ifdef _WIN32
+    EXPECT_EQ(platform::is_junction(link), kind == LinkKind::junction);
+#else
+    EXPECT_FALSE(platform::is_junction(link));
+#endif
     // Wine's handle information leaves out the reparse flag that its
     // attributes show for a link the host made.
     if (!velmora::seam_test::on_wine()) {

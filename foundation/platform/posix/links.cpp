@@ -18,6 +18,10 @@ bool is_link(const fs::path& path) noexcept {
   return fs::is_symlink(fs::symlink_status(path, ignored));
 }
 
+bool is_junction(const fs::path&) noexcept {
+  return false;
+}
+
 fs::path canonical_path(const fs::path& path) {
   return fs::canonical(path);
 }

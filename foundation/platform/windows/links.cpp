@@ -97,6 +97,16 @@ bool is_link(const fs::path& path) noexcept {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool is_junction(const fs::path& path) noexcept {
+  // The listing carries the reparse tag of the entry itself.
+  WIN32_FIND_DATAW found{};
+  HANDLE h = FindFirstFileW(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
 fs::path canonical_path(const fs::path& path, std::error_code& ec) {
   std::wstring name = final_path(path, ec);
   if (ec) return {};

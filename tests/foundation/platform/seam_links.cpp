@@ -5,6 +5,7 @@
 #include <winioctl.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 #endif
 
@@ -73,8 +74,11 @@ std::string make_junction(const fs::path& target, const fs::path& link) {
   return {};
 }
 
-// Wine starts a Unix program given by its DOS name.
-std::string host_link(const fs::path& target, const fs::path& link) {
+// Under Wine: a Unix program, given by its DOS name, with paths of this
+// system as its arguments; done() tells when it has had its effect, since
+// Wine's handle of a Unix process may be signalled before the process ends.
+std::string run_host(const char* program, const std::vector<std::wstring>& options,
+                     const std::vector<fs::path>& paths, const std::function<bool()>& done) {
   using UnixName = char*(__cdecl*)(LPCWSTR);
   using DosName = WCHAR*(__cdecl*)(const char*);
   HMODULE kernel = GetModuleHandleW(L"kernel32");
@@ -83,40 +87,35 @@ std::string host_link(const fs::path& target, const fs::path& link) {
   auto dos_name = reinterpret_cast<DosName>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
   if (unix_name == nullptr || dos_name == nullptr) return "no Wine file-name calls";
-  char* from = unix_name(fs::absolute(target).c_str());
-  char* to = unix_name(fs::absolute(link).c_str());
-  WCHAR* ln = dos_name("/bin/ln");
-  std::string result = "the host's ln made no link";
-  if (from != nullptr && to != nullptr && ln != nullptr) {
-    auto wide = [](const char* utf8) {
-      std::wstring out(std::strlen(utf8) + 1, L'\0');
-      out.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(),
-                                                              static_cast<int>(out.size()))) -
-                 1);
-      return out;
-    };
-    std::wstring line = L"ln -s \"" + wide(from) + L"\" \"" + wide(to) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (CreateProcessW(ln, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-      // Wine's handle of a Unix process may be signalled before it ends, so
-      // the link is waited for.
-      WaitForSingleObject(process.hProcess, 10000);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-      for (int attempt = 0; attempt < 500 && !platform::is_link(link); ++attempt)
-        Sleep(10);
-      if (platform::is_link(link)) result.clear();
-    } else {
-      result = failure("CreateProcessW of the host's ln", GetLastError());
-    }
+  std::wstring line = L"host";
+  for (const std::wstring& option : options)
+    line += L" " + option;
+  for (const fs::path& path : paths) {
+    char* name = unix_name(fs::absolute(path).c_str());
+    if (name == nullptr) return "no Unix name for a path";
+    std::wstring wide(std::strlen(name) + 1, L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, name, -1, wide.data(),
+                                                             static_cast<int>(wide.size()))) -
+                1);
+    HeapFree(GetProcessHeap(), 0, name);
+    line += L" \"" + wide + L"\"";
   }
-  HeapFree(GetProcessHeap(), 0, from);
-  HeapFree(GetProcessHeap(), 0, to);
-  HeapFree(GetProcessHeap(), 0, ln);
-  return result;
+  WCHAR* dos = dos_name(program);
+  if (dos == nullptr) return "no DOS name for the host's program";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(dos, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  const DWORD error = GetLastError();
+  HeapFree(GetProcessHeap(), 0, dos);
+  if (!started) return failure("CreateProcessW of a host program", error);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int attempt = 0; attempt < 500 && !done(); ++attempt)
+    Sleep(10);
+  return done() ? std::string() : std::string("the host's program had no effect");
 }
 
 }  // namespace
@@ -136,11 +135,21 @@ std::string make_link(LinkKind kind, const fs::path& target, const fs::path& lin
   // Wine shows a Unix link to a folder as a reparse point; one to a file
   // looks like the file itself.
   if (kind == LinkKind::folder_link && on_wine()) {
-    const std::string host = host_link(target, link);
+    const std::string host =
+        run_host("/bin/ln", {L"-s"}, {target, link}, [&] { return platform::is_link(link); });
     if (host.empty()) return {};
     reason += "; " + host;
   }
   return reason;
+}
+
+void remove_test_tree(const fs::path& root) {
+  std::error_code ec;
+  platform::remove_tree(root, ec);
+  // Wine cannot remove a link the host made: the host removes the tree.
+  if (ec && on_wine())
+    run_host("/bin/rm", {L"-rf"}, {root},
+             [&] { return !platform::is_link(root) && !fs::exists(root); });
 }
 
 #else
@@ -156,6 +165,11 @@ std::string make_link(LinkKind kind, const fs::path& target, const fs::path& lin
   else
     fs::create_directory_symlink(target, link, ec);
   return ec ? ec.message() : std::string();
+}
+
+void remove_test_tree(const fs::path& root) {
+  std::error_code ignored;
+  platform::remove_tree(root, ignored);
 }
 
 #endif

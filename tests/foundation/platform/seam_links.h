@@ -22,4 +22,8 @@ std::string make_link(LinkKind kind, const std::filesystem::path& target,
 // Under Wine.
 bool on_wine();
 
+// Removes a test's folder with the links in it (under Wine through the host,
+// since Wine cannot remove a link the host made).
+void remove_test_tree(const std::filesystem::path& root);
+
 }  // namespace velmora::seam_test
