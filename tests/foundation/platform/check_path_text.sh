@@ -18,7 +18,7 @@ set -u
 forbidden=(
   '\.(generic_)?(u8)?string\(\)'
   '\bu8path\('
-  '(?<![A-Za-z_])path(\s+\w+)?[({]\s*std::string\b'
+  '(?<![A-Za-z_])path(\s+\w+)?[({]\s*std::string(_view)?\s*[({]'
   '(?<![A-Za-z_])path(\s+\w+)?[({][^;]*\b(toStdString|toStdU16String|narrow)\('
   '[\w)\]]\s*/\s*"[^"]*[^\x00-\x7F]'
   '(?<![A-Za-z_])path(\s+\w+)?[({]\s*"[^"]*[^\x00-\x7F]'
@@ -41,6 +41,7 @@ names.push_back(path.lexically_relative(root).generic_string());
 auto b = path.u8string();
 fs::path c = fs::u8path(text);
 fs::path d = fs::path(std::string(value));
+fs::path d2{std::string_view(value)};
 fs::path e = std::filesystem::path(chosen.toStdString());
 return std::filesystem::path(path.toStdU16String());
 return fs::weakly_canonical(fs::path(win32::narrow(data)));
@@ -69,6 +70,8 @@ label->setText(QString("저장 위치: ") + value.toString());
 return secure_store::sha256_hex(canonical(content));
 std::string json = json::dump_canonical(value);
 const std::string text = std::string(view);
+std::filesystem::path download(std::string_view raw, const DownloadOptions& options = {});
+std::string Interp::path(std::string_view parent, std::string_view hint) {
 // "/ 12,345쪽" and "약사용 자동완성 · 3개" in a comment.
 EOF
   status=0
