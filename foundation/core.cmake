@@ -11,7 +11,8 @@ else()
 endif()
 # The knowledge transport's sockets and the event loop's wake signal too.
 set(VELMORA_SEAM_SOURCES file.cpp file_info.cpp byte_lock.cpp folders.cpp named_mutex.cpp
-    process.cpp protection.cpp thread_name.cpp text_lines.cpp socket.cpp wake_signal.cpp c_file.cpp)
+    process.cpp protection.cpp thread_name.cpp text_lines.cpp socket.cpp wake_signal.cpp c_file.cpp
+    path_text.cpp links.cpp)
 if(WIN32)
   list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp winsock.cpp)
 endif()
