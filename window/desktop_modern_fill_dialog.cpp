@@ -1,5 +1,9 @@
 #include "window/desktop_modern_fill_dialog.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
 #include "foundation/errors.h"
 #include "phrases/personal_phrases.h"
 #include "qt/kit/desktop_modern_kit.h"
@@ -38,6 +42,13 @@ FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std:
   row->addWidget(copy_button);
   layout->addLayout(row);
   if (!fields.empty()) fields.front().second->setFocus();
+  // Taller when the blanks need it, up to the screen's work area: a third
+  // blank is not cut off while the screen has room.
+  ensurePolished();
+  const QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  const int room = screen != nullptr ? screen->availableGeometry().height() - 48 : height();
+  const int need = layout->totalSizeHint().height();
+  if (need > height()) resize(width(), std::max(height(), std::min(need, room)));
 }
 
 void FillDialog::copy_filled() {

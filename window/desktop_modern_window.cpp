@@ -106,7 +106,17 @@ ModernWindow::~ModernWindow() {
 void ModernWindow::build_top_bar(QBoxLayout* column) {
   auto* bar = new QFrame;
   bar->setObjectName("topbar");
-  top_layout = box(bar, 16, 10, true);
+  QBoxLayout* rows = box(bar, 0, 0);
+  auto* first = new QWidget;
+  top_layout = box(first, 16, 10, true);
+  rows->addWidget(first);
+  first->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  header_more = new QWidget;
+  header_more->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  more_layout = box(header_more, 0, 10, true);
+  more_layout->addStretch();
+  rows->addWidget(header_more);
+  header_more->hide();
   brand_button = button(
       "벨모라", [this] { navigate("phrases"); }, "brand");
   brand_button->setIcon(QIcon(QString::fromStdString(release_info::logo().string())));
@@ -146,6 +156,7 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   quit_button = button(
       "프로그램 종료", [this] { request_quit(); }, "danger");
   quit_button->setToolTip("자동완성을 끄고 프로그램을 완전히 종료합니다.");
+  quit_button->setAccessibleName("프로그램 종료");
   for (QWidget* each : std::initializer_list<QWidget*>{toggle, hide_button, quit_button}) {
     each->setMinimumHeight(44);
     top_layout->addWidget(each);
@@ -178,6 +189,7 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   website_button = button(
       "벨모라 사이트", [this] { navigate("search"); }, "quiet");
   website_button->setToolTip("단어·약품 찾기, 메디컬 소식, 사용 안내");
+  website_button->setAccessibleName("벨모라 사이트");
   top_layout->addWidget(website_button);
   column->addWidget(bar);
 }
@@ -201,9 +213,14 @@ void ModernWindow::build_workspace(QBoxLayout* column) {
   phrases_page_ = static_cast<PhrasesPage*>(&(*pages)["phrases"]);
   column->addWidget(workspace, 1);
   footer = new QWidget;
-  QBoxLayout* row = box(footer, 12, 8, true);
+  // One line under the settings: the pages keep the height.
+  QBoxLayout* row = box(footer, 0, 8, true);
+  row->setContentsMargins(12, 0, 12, 0);
   update = button(
       {}, [this] { update_action(); }, "quiet");
+  update->setStyleSheet("padding: 3px 12px;");
+  // The header's rows and the footer keep their height; the page gives way.
+  footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   row->addWidget(update);
   row->addStretch();
   workspace_layout->addWidget(footer);
