@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "foundation/errors.h"
@@ -27,7 +28,8 @@ FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std:
     column->addWidget(field);
     fields.emplace_back(name, field);
   }
-  layout->addWidget(scrolled(content), 1);
+  QScrollArea* area = scrolled(content);
+  layout->addWidget(area, 1);
   error = label({}, "error", true);
   layout->addWidget(error);
   QBoxLayout* row = box(nullptr, 0, 12, true);
@@ -47,7 +49,10 @@ FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std:
   ensurePolished();
   const QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
   const int room = screen != nullptr ? screen->availableGeometry().height() - 48 : height();
-  const int need = layout->totalSizeHint().height();
+  // The scroll area asks for less than its content at times: the content counts.
+  const int need = layout->totalSizeHint().height() +
+                   std::max(0, content->sizeHint().height() + 2 * area->frameWidth() -
+                                   area->sizeHint().height());
   if (need > height()) resize(width(), std::max(height(), std::min(need, room)));
 }
 

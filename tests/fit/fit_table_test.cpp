@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -35,6 +36,22 @@ constexpr int WINDOW_HEIGHT = 690;
 
 QRect work_area(QScreen* screen) {
   return screen->availableGeometry();
+}
+
+const std::string LONG_NAME = [] {
+  std::string name;
+  for (int i = 0; i < 16; ++i)
+    name += "Acetaminophen";
+  return name;
+}();
+
+// The import scrolls either as a whole or in its table, never both at once.
+QStringList one_scroll_bar(excel_terms_ui::ExcelTermsDialog& dialog) {
+  auto* whole = dialog.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  if (whole && whole->verticalScrollBar()->isVisible() &&
+      dialog.table->verticalScrollBar()->isVisible())
+    return {"the import and its table both scroll"};
+  return {};
 }
 
 class FitTableTest : public DialogTest {
@@ -203,8 +220,14 @@ TEST_F(FitTableTest, TheSettingsCardsHaveRoom) {
 TEST_F(FitTableTest, EveryDialogOnEveryScreenAtEveryFontStep) {
   const QList<QScreen*> screens = QGuiApplication::screens();
   ASSERT_EQ(screens.size(), 3);
+  // Enough rows for the table to scroll, and a name too long to register,
+  // without a space to break it, for the review box.
   const auto rows = prescription_rows({{"A01", "감기 처방", "약", "A01", "타이레놀정500mg"},
-                                       {"A01", "감기 처방", "약", "A02", "코대원포르테시럽"}});
+                                       {"A01", "감기 처방", "약", "A02", "코대원포르테시럽"},
+                                       {"A01", "감기 처방", "약", "A03", LONG_NAME},
+                                       {"A01", "감기 처방", "약", "A04", "세티리진정"},
+                                       {"A01", "감기 처방", "약", "A05", "덱시부프로펜시럽"},
+                                       {"A01", "감기 처방", "약", "A06", "레보세티리진염산염정"}});
   const auto book = workbook("처방 약속 목록.xlsx", rows);
   for (QScreen* screen : screens) {
     for (int percent : SCALES) {
@@ -218,7 +241,9 @@ TEST_F(FitTableTest, EveryDialogOnEveryScreenAtEveryFontStep) {
       dialog_cell("excel management" + where, excel, screen);
       excel.toggle_management();
       open(book);
+      excel.next_review();
       dialog_cell("excel preview" + where, excel, screen);
+      cell("excel preview's scroll bars" + where, one_scroll_bar(excel));
       QTimer::singleShot(0, [&] {
         auto* guide = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!guide) return;
@@ -269,6 +294,13 @@ TEST_F(FitTableTest, PicturesOnTheLaptopAt125PercentAndTheLargestStep) {
   ASSERT_TRUE(phrases.save());
   QTest::qWait(60);
   save_picture(*window, picture_name("fit-phrases-saved"));
+  // The keyboard's focus on a button, reached by Tab from the body.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  phrases.body->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(phrases.body, Qt::Key_Tab);
+  QTest::qWait(60);
+  save_picture(*phrases.save_button->parentWidget(), picture_name("fit-focused-button"));
   window->navigate("settings");
   QTest::qWait(60);
   save_picture(*window, picture_name("fit-settings"));

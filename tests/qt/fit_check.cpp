@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -76,8 +77,9 @@ bool cut_on_the_right(const QWidget* widget) {
 QSize text_need(const QWidget* widget) {
   if (const auto* shown = qobject_cast<const QLabel*>(widget)) {
     if (shown->text().isEmpty()) return {};
+    // Wrapped text needs its longest unbreakable run on one line.
     if (shown->wordWrap() && shown->hasHeightForWidth())
-      return {0, shown->heightForWidth(shown->width())};
+      return {shown->minimumSizeHint().width(), shown->heightForWidth(shown->width())};
     return shown->minimumSizeHint();
   }
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
@@ -104,6 +106,16 @@ void check(QWidget* widget, QStringList& found) {
   if (need.isValid() && (widget->width() < need.width() || widget->height() < need.height()))
     found << describe(widget) + " is " + size_text(widget->size()) + ", its text needs " +
                  size_text(need);
+  // A scroll area's content is what the user scrolls through: checked too.
+  if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+    QWidget* content = area->widget();
+    if (content != nullptr && content->isVisibleTo(area)) {
+      if (cut_on_the_right(content))
+        found << describe(content) + " at " + size_text(content->size()) + " runs past " +
+                     describe(area) + "'s view of " + size_text(area->viewport()->size());
+      check(content, found);
+    }
+  }
   if (composite(widget)) return;
   std::vector<QWidget*> shown;
   for (QObject* object : widget->children()) {
