@@ -239,7 +239,7 @@ void ModernWindow::open_url(const QString& url) {
 }
 
 void ModernWindow::open_site(const QString& path) {
-  prompts::open_url(QUrl(site_address() + path));
+  if (!prompts::open_url(QUrl(site_address() + path))) feedback(BROWSER_FAILED);
 }
 
 void ModernWindow::navigate(const std::string& requested, bool remember) {

@@ -137,6 +137,9 @@ class ModernWindow : public QMainWindow, public WindowServices {
 
 // The product's web site, ending in "/".
 QString site_address();
+// The feedback when no browser opened a link.
+inline constexpr const char* BROWSER_FAILED =
+    "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.";
 // The update button's label for an update text at a window width.
 QString update_label(const std::string& text, bool primary, bool compact);
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -107,6 +108,24 @@ TEST(IconTest, DrawsTheGlyphInTheEditionColour) {
   // The settings glyph's knobs are filled white whatever the stroke.
   EXPECT_EQ(image_of(icon("settings", "#192738"), 24).pixelColor(18, 14), QColor("white"));
   EXPECT_THROW(icon("nope"), KeyError);
+}
+
+// The pill glyph (also a medicine's "no photo" picture) is a capsule: its ink
+// runs more than half as far again along one diagonal as across it, where a
+// slashed circle runs as far both ways.
+TEST(StyleTest, ThePillIsACapsuleNotASlashedCircle) {
+  const QImage pill = image_of(icon("pill", "#000000", 48), 48);
+  int along_low = 1 << 20, along_high = -1, across_low = 1 << 20, across_high = -1;
+  for (int y = 0; y < pill.height(); ++y)
+    for (int x = 0; x < pill.width(); ++x)
+      if (pill.pixelColor(x, y).alpha() > 128) {
+        along_low = std::min(along_low, x - y);
+        along_high = std::max(along_high, x - y);
+        across_low = std::min(across_low, x + y);
+        across_high = std::max(across_high, x + y);
+      }
+  ASSERT_GE(along_high, along_low);
+  EXPECT_GT(2 * (along_high - along_low), 3 * (across_high - across_low));
 }
 
 // Pixels of after in a colour that before has nowhere: a mark drawn in the

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "foundation/app_paths.h"
 #include "foundation/json.h"
@@ -107,6 +108,23 @@ TEST_F(ModernWindowTest, NavigationAndTheWebKeys) {
     EXPECT_EQ(asked.title, site_address() + "search.html?mode=products");
   EXPECT_EQ(window->current, "phrases");
   EXPECT_TRUE(window->history.empty());
+  EXPECT_TRUE(window->message->isHidden());
+}
+
+// "벨모라 사이트" and the other links say so when no browser opened them.
+TEST_F(ModernWindowTest, ALinkNoBrowserOpenedSaysSo) {
+  make();
+  const std::function<void()> links[] = {
+      [&] { window->website_button->click(); }, [&] { window->supply_query("타이레놀"); },
+      [&] { window->open_url("https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=1"); }};
+  for (const auto& open : links) {
+    window->message->hide();
+    prompts.answer(false);
+    open();
+    EXPECT_FALSE(window->message->isHidden());
+    EXPECT_EQ(window->message->text(), BROWSER_FAILED);
+  }
+  EXPECT_EQ(prompts.asked.size(), 3u);
 }
 
 // Only the drug database's official pages open; anything else shows the
