@@ -48,6 +48,8 @@ ModernWindow::ModernWindow(Controller& controller,
     : controller_(controller),
       preferences_(preferences ? std::move(*preferences) : pharmacy_workflow::Preferences()) {
   controller_.set_window(this);
+  // How the blank-filling dialog finds the window that bounds its size.
+  setProperty("controller", QVariant::fromValue(static_cast<void*>(&controller_)));
   setWindowTitle(window_title());
   setWindowIcon(QIcon(QString::fromStdString(release_info::icon().string())));
   setMinimumSize(720, 420);
