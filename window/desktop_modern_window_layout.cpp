@@ -101,22 +101,22 @@ bool ModernWindow::wrap_text(QPushButton* button) {
 
 void ModernWindow::fit_lines(QPushButton* button) {
   // Two lines keep the bar low with less padding above and below them.
-  button->setStyleSheet(button->text().contains('\n') ? "padding-top: 3px; padding-bottom: 3px;"
-                                                      : "");
+  const QString sheet =
+      button->text().contains('\n') ? "padding-top: 3px; padding-bottom: 3px;" : "";
+  if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
   button->setMinimumHeight(0);
   button->setMinimumHeight(std::max(44, button->sizeHint().height()));
 }
 
 bool ModernWindow::move_to_second_row() {
-  for (int index = top_layout->count() - 1; index >= 0; --index) {
-    QWidget* last = top_layout->itemAt(index)->widget();
-    if (last == nullptr) return false;  // the stretch: the rest stays on the first row
-    if (last == brand_button || last == back) return false;
-    top_layout->removeWidget(last);
-    more_layout->insertWidget(1, last);
-    return true;
-  }
-  return false;
+  // The controls after the stretch move, the last first; the brand, the back
+  // button and the stretch stay on the first row.
+  const int last = top_layout->count() - 1;
+  QWidget* moving = last >= 0 ? top_layout->itemAt(last)->widget() : nullptr;
+  if (moving == nullptr || moving == brand_button || moving == back) return false;
+  top_layout->removeWidget(moving);
+  more_layout->insertWidget(1, moving);
+  return true;
 }
 
 void ModernWindow::arrange_header(int level) {

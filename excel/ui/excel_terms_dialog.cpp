@@ -255,7 +255,6 @@ void ExcelTermsDialog::build_table() {
   header->setStretchLastSection(true);
   table->verticalHeader()->setDefaultSectionSize(44);
   table->verticalHeader()->hide();
-
   table->setAlternatingRowColors(true);
   // Its height is what the dialog leaves it (fit_table), never its own wish.
   table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
