@@ -46,7 +46,8 @@ int font_scale_of(const Json& settings) {
   return 100;
 }
 
-// The main window is the first top-level widget that carries a controller.
+// The main window is the first top-level widget that carries a controller
+// (the main window marks itself so, also while it is hidden in the tray).
 QWidget* main_window() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->property("controller").isValid()) return widget;
@@ -169,7 +170,10 @@ void PhraseSession::insertion_step() {
     engine_.set_last_error(failure_text(failure));
     dialog_->show();
     status->setText(INSERT_FAILED);
+    return;
   }
+  // The text is in: whatever closing meets is no failed insertion.
+  close_step();
 }
 
 void PhraseSession::bring_back_and_insert() {
@@ -185,7 +189,6 @@ void PhraseSession::bring_back_and_insert() {
     capture->target.element->SetFocus();
   }
   engine_.uia().insert(*target_, completed_);
-  close_step();
 }
 
 void PhraseSession::copy_action() {

@@ -39,7 +39,10 @@ const std::map<std::string, std::string, std::less<>>& PATHS() {
       {"external",
        R"(<path d="M14 3h7v7m0-7L10 14M10 4H5a2 2 0 0 0-2 2v13a2 2 0 0 0 2 2h13a2 2 0 0 0 2-2v-5"/>)"},
       {"plus", R"(<path d="M12 4v16M4 12h16"/>)"},
-      {"pill", R"(<path d="m8 3-5 5a6 6 0 0 0 8 8l5-5a6 6 0 0 0-8-8Z"/><path d="m6 6 8 8"/>)"},
+      // A capsule across the diagonal with its middle line: a pill, never a
+      // slashed circle.
+      {"pill",
+       R"(<path d="M10.3 19.3 19.3 10.3A4 4 0 0 0 13.7 4.7L4.7 13.7A4 4 0 0 0 10.3 19.3Z"/><path d="m9.2 9.2 5.6 5.6"/>)"},
       {"check", R"(<path d="m4 12 5 5L20 6"/>)"},
   };
   return paths;

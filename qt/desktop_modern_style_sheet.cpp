@@ -49,12 +49,14 @@ constexpr Rule RULES[] = {
      "color: #2c3757; background: #eaf0ff; padding: 10px 14px; border-radius: 9px;"},
     {"QPushButton",
      "background: #ffffff; border: 1px solid #cccfd9; border-radius: 10px; padding: 10px 16px; "
-     "min-height: 24px; font-weight: 600;"},
+     "min-height: 24px; font-weight: 600; outline: none;"},
     {"QPushButton:hover", "background: #eff1f5; border-color: #828dac;"},
     {"QPushButton:pressed", "background: #dce1ee;"},
     {"QPushButton:focus, QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, "
      "QSpinBox:focus, QListWidget:focus",
      "border: 2px solid #204fd2;"},
+    // The wider border takes its pixel from the padding: the text stays put.
+    {"QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus", "padding: 10px 12px;"},
     {"QPushButton:disabled", "color: #858995; background: #f4f5f6; border-color: #e1e3e7;"},
     {"QPushButton#primary", "color: #ffffff; background: #204fd2; border-color: #204fd2;"},
     {"QPushButton#primary:hover", "background: #183fab;"},

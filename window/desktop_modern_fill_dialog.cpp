@@ -1,5 +1,10 @@
 #include "window/desktop_modern_fill_dialog.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <algorithm>
+
 #include "foundation/errors.h"
 #include "phrases/personal_phrases.h"
 #include "qt/kit/desktop_modern_kit.h"
@@ -23,7 +28,8 @@ FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std:
     column->addWidget(field);
     fields.emplace_back(name, field);
   }
-  layout->addWidget(scrolled(content), 1);
+  QScrollArea* area = scrolled(content);
+  layout->addWidget(area, 1);
   error = label({}, "error", true);
   layout->addWidget(error);
   QBoxLayout* row = box(nullptr, 0, 12, true);
@@ -38,6 +44,16 @@ FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std:
   row->addWidget(copy_button);
   layout->addLayout(row);
   if (!fields.empty()) fields.front().second->setFocus();
+  // Taller when the blanks need it, up to the screen's work area: a third
+  // blank is not cut off while the screen has room.
+  ensurePolished();
+  const QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  const int room = screen != nullptr ? screen->availableGeometry().height() - 48 : height();
+  // The scroll area asks for less than its content at times: the content counts.
+  const int need = layout->totalSizeHint().height() +
+                   std::max(0, content->sizeHint().height() + 2 * area->frameWidth() -
+                                   area->sizeHint().height());
+  if (need > height()) resize(width(), std::max(height(), std::min(need, room)));
 }
 
 void FillDialog::copy_filled() {

@@ -21,7 +21,8 @@ void open_official(WindowServices& window, const QString& url) {
     return;
   }
   // Strict: the checked text is opened as it stands, never "repaired".
-  prompts::open_url(QUrl(QString::fromStdString(checked), QUrl::StrictMode));
+  if (!prompts::open_url(QUrl(QString::fromStdString(checked), QUrl::StrictMode)))
+    window.feedback("브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.");
 }
 
 }  // namespace velmora::desktop_modern

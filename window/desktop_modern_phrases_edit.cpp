@@ -68,6 +68,7 @@ bool PhrasesPage::new_phrase() {
   rows->setCurrentRow(-1);
   rows->clearSelection();
   shortcut->setFocus();
+  editor_area->ensureWidgetVisible(shortcut);
   message->clear();
   baseline = stored_phrases();
   return true;

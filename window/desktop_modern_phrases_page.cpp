@@ -89,14 +89,18 @@ QWidget* PhrasesPage::build_editor() {
   body->setPlaceholderText("[약품명]의 입고 예정일을 확인 부탁드립니다.");
   body->setAccessibleName("단축어 문장");
   body->setMinimumHeight(145);
+  // The body takes no tab characters: Tab moves on, as in every other field.
+  body->setTabChangesFocus(true);
   fields->addWidget(body, 1);
   fields->addWidget(
       label("최대 40줄·1000자. [약품명]처럼 빈칸을 넣어 직접 채울 수 있습니다. 환자 "
             "이름·기록은 저장하지 마세요.",
             "muted", true));
+  editor_area = scrolled(content);
+  layout->addWidget(editor_area, 1);
+  // Under the fields, beside the buttons that set it: never scrolled away.
   message = label({}, "muted", true);
-  fields->addWidget(message);
-  layout->addWidget(scrolled(content), 1);
+  layout->addWidget(message);
 
   QBoxLayout* actions = box(nullptr, 0, 9, true);
   save_button = button(

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@ class PhrasesPage : public Page, public Adaptable {
   QPushButton* excel_button;
   QListWidget* rows;
   QComboBox* templates;
+  QScrollArea* editor_area;
   QLabel* editor_title;
   QLabel* editor_hint;
   QLineEdit* shortcut;

@@ -1,4 +1,5 @@
 // Phrase templates, product phrases and fill-and-copy.
+#include <QLayout>
 #include <set>
 
 #include "dictionary/client_terms.h"
@@ -53,6 +54,10 @@ bool PhrasesPage::prepare(int index, const QString& product) {
   QString note = "내용을 확인하고 문장 저장을 눌러 주세요.";
   if (candidate != base) note += " 같은 단축어가 있어 ‘" + candidate + "’로 가져왔습니다.";
   show_note(message, note);
+  // The filled-in shortcut has the focus: the user sees it, wherever the
+  // editor was scrolled (the note above may have taken room from it).
+  editor_area->parentWidget()->layout()->activate();
+  editor_area->ensureWidgetVisible(shortcut);
   return true;
 }
 

@@ -88,7 +88,7 @@ void SettingsPage::reset() {
       field->setText(saved.is_string() ? QString::fromStdString(saved.get<std::string>()) : "");
   }
   clean = raw();
-  message->clear();
+  note({});
 }
 
 Json SettingsPage::value() const {
@@ -133,14 +133,14 @@ bool SettingsPage::save() {
       throw;
     }
   } catch (const OsError& failure) {
-    show_note(message, failure_message(failure, "설정을 저장하지 못했습니다."), true);
+    note(failure_message(failure, "설정을 저장하지 못했습니다."), true);
     return false;
   } catch (const ValueError& failure) {
-    show_note(message, failure_message(failure, "설정을 저장하지 못했습니다."), true);
+    note(failure_message(failure, "설정을 저장하지 못했습니다."), true);
     return false;
   }
   reset();
-  show_note(message, SAVED_NOTE);
+  note(SAVED_NOTE);
   window.apply_font();
   window.sync_role();
   return true;

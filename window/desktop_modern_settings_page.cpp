@@ -61,7 +61,7 @@ SettingsPage::SettingsPage(WindowServices& window)
   reset();
   // "Saved" holds for the values on screen: the first change after it ends it.
   const auto changed = [this] {
-    if (message->text() == SAVED_NOTE) message->clear();
+    if (message->text() == SAVED_NOTE) note({});
   };
   connect(source_group, &QButtonGroup::buttonToggled, this, changed);
   for (const auto& [key, widget] : controls) {
@@ -168,7 +168,7 @@ void SettingsPage::build_input_cards() {
       layout->addWidget(label("제품명과 성분명을 함께 찾습니다.", "muted", true));
     }
     layout->addStretch();
-    columns->addWidget(frame, 1);
+    columns->addWidget(frame, 1, Qt::AlignTop);
   }
 }
 
@@ -196,7 +196,8 @@ void SettingsPage::build_tabs(QWidget* source, QWidget* popup, QWidget* accept) 
     auto* content = new QWidget;
     QBoxLayout* column = box(content, 0, 12);
     QBoxLayout* row = box(nullptr, 0, 12, true);
-    row->addWidget(left, 1);
+    // Each card as high as its content, tops in line.
+    row->addWidget(left, 1, Qt::AlignTop);
     right(row);
     column->addLayout(row);
     column->addStretch();
@@ -207,9 +208,14 @@ void SettingsPage::build_tabs(QWidget* source, QWidget* popup, QWidget* accept) 
       "QTabWidget::pane { border:0; } QTabBar::tab { padding:10px 24px; margin-right:8px; "
       "border:1px solid #ccd6e8; border-radius:8px; background:white; } "
       "QTabBar::tab:selected { background:#204fd2; color:white; }")));
-  tabs->addTab(tab(source, [this](QBoxLayout* row) { row->addLayout(columns, 1); }),
+  tabs->addTab(tab(source,
+                   [this](QBoxLayout* row) {
+                     row->addLayout(columns, 1);
+                     row->setAlignment(columns, Qt::AlignTop);
+                   }),
                "단어 · 단축키");
-  tabs->addTab(tab(popup, [accept](QBoxLayout* row) { row->addWidget(accept, 1); }), "자동완성 창");
+  tabs->addTab(tab(popup, [accept](QBoxLayout* row) { row->addWidget(accept, 1, Qt::AlignTop); }),
+               "자동완성 창");
   layout->addWidget(tabs, 1);
 }
 
@@ -217,15 +223,40 @@ void SettingsPage::build_header() {
   QLayoutItem* header_item = layout->takeAt(0);
   auto* header = static_cast<QBoxLayout*>(header_item->layout());
   message = label({}, "muted", true);
+  message->hide();
   header->addWidget(message);
   save_button = button(
       "설정 저장", [this] { save(); }, "primary", "check");
   reset_button = button("변경 되돌리기", [this] { reset(); });
-  QBoxLayout* row = box(nullptr, 0, 12, true);
-  row->addLayout(header, 1);
-  row->addWidget(save_button, 0, Qt::AlignTop);
-  row->addWidget(reset_button, 0, Qt::AlignTop);
-  layout->insertLayout(0, row);
+  actions = new QWidget;
+  QBoxLayout* buttons = box(actions, 0, 12, true);
+  buttons->addWidget(save_button);
+  buttons->addWidget(reset_button);
+  header_row = box(nullptr, 0, 12, true);
+  header_row->addLayout(header, 1);
+  header_row->addWidget(actions, 0, Qt::AlignTop);
+  layout->insertLayout(0, header_row);
+}
+
+void SettingsPage::adapt(bool compact) {
+  // A low window: the tabs' line carries save and revert, and the title
+  // block gives way (the message still shows above the tabs when set).
+  title->setVisible(!compact);
+  subtitle->setVisible(!compact);
+  layout->setSpacing(compact ? 8 : 16);
+  if (compact && tabs->cornerWidget() != actions) {
+    tabs->setCornerWidget(actions, Qt::TopRightCorner);
+    actions->show();
+  } else if (!compact && tabs->cornerWidget() == actions) {
+    tabs->setCornerWidget(nullptr, Qt::TopRightCorner);
+    header_row->addWidget(actions, 0, Qt::AlignTop);
+    actions->show();
+  }
+}
+
+void SettingsPage::note(const QString& text, bool error) {
+  show_note(message, text, error);
+  message->setVisible(!text.isEmpty());
 }
 
 }  // namespace velmora::desktop_modern

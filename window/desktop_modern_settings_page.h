@@ -26,9 +26,13 @@ struct Restoration;
 
 namespace velmora::desktop_modern {
 
-class SettingsPage : public Page {
+class SettingsPage : public Page, public Adaptable {
  public:
   explicit SettingsPage(WindowServices& window);
+
+  // A low window gives the cards the room of the title block: save and
+  // revert move onto the tabs' line.
+  void adapt(bool compact) override;
 
   // The control of a settings key (SettingsCombo or ShortcutEditor), or nullptr.
   QWidget* control(std::string_view key) const;
@@ -65,6 +69,8 @@ class SettingsPage : public Page {
   QPushButton* save_button;
   QPushButton* reset_button;
   Json clean;
+  // Save and revert: beside the title, or on the tabs' line in a low window.
+  QWidget* actions;
 
  private:
   QWidget* build_source_card();
@@ -73,6 +79,9 @@ class SettingsPage : public Page {
   QWidget* build_accept_card();
   void build_tabs(QWidget* source, QWidget* popup, QWidget* accept);
   void build_header();
+  QBoxLayout* header_row;
+  // Shows text in `message`; an empty text takes no room in the header.
+  void note(const QString& text, bool error = false);
   // The import's steps after the file was read and checked.
   void confirm_restore(const std::filesystem::path& path,
                        const personal_backup::Inspection& inspection);

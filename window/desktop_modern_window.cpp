@@ -49,6 +49,8 @@ ModernWindow::ModernWindow(Controller& controller,
     : controller_(controller),
       preferences_(preferences ? std::move(*preferences) : pharmacy_workflow::Preferences()) {
   controller_.set_window(this);
+  // How the blank-filling dialog finds the window that bounds its size.
+  setProperty("controller", QVariant::fromValue(static_cast<void*>(&controller_)));
   setWindowTitle(window_title());
   setWindowIcon(QIcon(qt_paths::to_qstring(release_info::icon())));
   setMinimumSize(720, 420);
@@ -107,7 +109,17 @@ ModernWindow::~ModernWindow() {
 void ModernWindow::build_top_bar(QBoxLayout* column) {
   auto* bar = new QFrame;
   bar->setObjectName("topbar");
-  top_layout = box(bar, 16, 10, true);
+  QBoxLayout* rows = box(bar, 0, 0);
+  auto* first = new QWidget;
+  top_layout = box(first, 16, 10, true);
+  rows->addWidget(first);
+  first->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  header_more = new QWidget;
+  header_more->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  more_layout = box(header_more, 0, 10, true);
+  more_layout->addStretch();
+  rows->addWidget(header_more);
+  header_more->hide();
   brand_button = button(
       "벨모라", [this] { navigate("phrases"); }, "brand");
   brand_button->setIcon(QIcon(qt_paths::to_qstring(release_info::logo())));
@@ -147,6 +159,7 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   quit_button = button(
       "프로그램 종료", [this] { request_quit(); }, "danger");
   quit_button->setToolTip("자동완성을 끄고 프로그램을 완전히 종료합니다.");
+  quit_button->setAccessibleName("프로그램 종료");
   for (QWidget* each : std::initializer_list<QWidget*>{toggle, hide_button, quit_button}) {
     each->setMinimumHeight(44);
     top_layout->addWidget(each);
@@ -179,6 +192,7 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   website_button = button(
       "벨모라 사이트", [this] { navigate("search"); }, "quiet");
   website_button->setToolTip("단어·약품 찾기, 메디컬 소식, 사용 안내");
+  website_button->setAccessibleName("벨모라 사이트");
   top_layout->addWidget(website_button);
   column->addWidget(bar);
 }
@@ -202,9 +216,14 @@ void ModernWindow::build_workspace(QBoxLayout* column) {
   settings_page_ = static_cast<SettingsPage*>(&(*pages)["settings"]);
   column->addWidget(workspace, 1);
   footer = new QWidget;
-  QBoxLayout* row = box(footer, 12, 8, true);
+  // One line under the settings: the pages keep the height.
+  QBoxLayout* row = box(footer, 0, 8, true);
+  row->setContentsMargins(12, 0, 12, 0);
   update = button(
       {}, [this] { update_action(); }, "quiet");
+  update->setStyleSheet("padding: 3px 12px;");
+  // The header's rows and the footer keep their height; the page gives way.
+  footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   row->addWidget(update);
   row->addStretch();
   workspace_layout->addWidget(footer);
@@ -223,7 +242,7 @@ void ModernWindow::open_url(const QString& url) {
 }
 
 void ModernWindow::open_site(const QString& path) {
-  prompts::open_url(QUrl(site_address() + path));
+  if (!prompts::open_url(QUrl(site_address() + path))) feedback(BROWSER_FAILED);
 }
 
 void ModernWindow::navigate(const std::string& requested, bool remember) {

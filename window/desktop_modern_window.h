@@ -86,6 +86,10 @@ class ModernWindow : public QMainWindow, public WindowServices {
   std::optional<std::string> current;
   desktop_modern_inline::ModeNotice* mode_notice = nullptr;  // top-level, made on first use
   QBoxLayout* top_layout;
+  // The header's second row: the trailing controls move there when one row
+  // cannot hold their texts.
+  QWidget* header_more;
+  QBoxLayout* more_layout;
   QPushButton* brand_button;
   QPushButton* back;
   std::map<std::string, QPushButton*> nav;
@@ -115,9 +119,15 @@ class ModernWindow : public QMainWindow, public WindowServices {
  private:
   void build_top_bar(QBoxLayout* column);
   void build_workspace(QBoxLayout* column);
-  // One header arrangement, 0 (compact) to 3 (widest), and its least width.
+  // One header arrangement, 0 (compact) to 3 (widest), on one row with its
+  // texts on one line; and the least width of that row.
   void arrange_header(int level);
   int header_need() const;
+  // Shows button's text on two lines (false when it already does).
+  bool wrap_text(QPushButton* button);
+  void fit_lines(QPushButton* button);
+  // Moves the last control of the first row to the second (false: none left).
+  bool move_to_second_row();
   void open_site(const QString& path);
 
   SettingsPage* settings_page_ = nullptr;
@@ -127,6 +137,9 @@ class ModernWindow : public QMainWindow, public WindowServices {
 
 // The product's web site, ending in "/".
 QString site_address();
+// The feedback when no browser opened a link.
+inline constexpr const char* BROWSER_FAILED =
+    "브라우저를 열지 못했습니다. 기본 브라우저 설정을 확인해 주세요.";
 // The update button's label for an update text at a window width.
 QString update_label(const std::string& text, bool primary, bool compact);
 

@@ -2,6 +2,7 @@
 #include <QListWidget>
 #include <QResizeEvent>
 #include <algorithm>
+#include <vector>
 
 #include "engine/input_policy/input_policy.h"
 #include "foundation/errors.h"
@@ -65,13 +66,23 @@ bool ModernWindow::set_font_scale(int scale) {
 }
 
 void ModernWindow::fit_header() {
-  // The width sets the widest arrangement allowed; when its texts need more
-  // room than the window has (a larger font step), the next more compact one
-  // is used, so nothing is ever cut.
-  int level = width() >= 1180 ? 3 : width() >= 1000 ? 2 : width() >= 840 ? 1 : 0;
-  arrange_header(level);
-  while (level > 0 && header_need() > width())
-    arrange_header(--level);
+  // The width decides what the header shows; when the texts need more room
+  // than one row has (a larger font step, a scaled screen), the buttons take
+  // their text on two lines and then the trailing controls move to a second
+  // row, so nothing the width allows is dropped and nothing is cut.
+  arrange_header(width() >= 1180 ? 3 : width() >= 1000 ? 2 : width() >= 840 ? 1 : 0);
+  for (QPushButton* each : {hide_button, quit_button, website_button})
+    if (header_need() > width()) wrap_text(each);
+  while (header_need() > width() && move_to_second_row()) {
+  }
+  bool more = false;
+  for (int index = 0; index < more_layout->count(); ++index)
+    if (QWidget* each = more_layout->itemAt(index)->widget(); each && !each->isHidden())
+      more = true;
+  header_more->setVisible(more);
+  // The rows' heights follow what their buttons now need.
+  top_layout->parentWidget()->updateGeometry();
+  header_more->updateGeometry();
 }
 
 int ModernWindow::header_need() const {
@@ -79,14 +90,57 @@ int ModernWindow::header_need() const {
   return top_layout->minimumSize().width();
 }
 
+bool ModernWindow::wrap_text(QPushButton* button) {
+  QString text = button->text();
+  const auto space = text.indexOf(' ');
+  if (text.contains('\n') || space < 0) return false;
+  button->setText(text.replace(space, 1, '\n'));
+  fit_lines(button);
+  return true;
+}
+
+void ModernWindow::fit_lines(QPushButton* button) {
+  // Two lines keep the bar low with less padding above and below them.
+  const QString sheet =
+      button->text().contains('\n') ? "padding-top: 3px; padding-bottom: 3px;" : "";
+  if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
+  button->setMinimumHeight(0);
+  button->setMinimumHeight(std::max(44, button->sizeHint().height()));
+}
+
+bool ModernWindow::move_to_second_row() {
+  // The controls after the stretch move, the last first; the brand, the back
+  // button and the stretch stay on the first row.
+  const int last = top_layout->count() - 1;
+  QWidget* moving = last >= 0 ? top_layout->itemAt(last)->widget() : nullptr;
+  if (moving == nullptr || moving == brand_button || moving == back) return false;
+  top_layout->removeWidget(moving);
+  more_layout->insertWidget(1, moving);
+  return true;
+}
+
 void ModernWindow::arrange_header(int level) {
   const bool compact = level == 0;
+  // Everything back on the first row, in its order.
+  if (more_layout->count() > 1) {
+    const std::vector<QWidget*> tail{toggle,      hide_button,        quit_button,
+                                     font_choice, nav.at("settings"), website_button};
+    for (QWidget* each : tail) {
+      more_layout->removeWidget(each);
+      top_layout->removeWidget(each);
+      top_layout->addWidget(each);
+    }
+  }
   font_choice->setVisible(level >= 2);
   website_button->setVisible(level >= 1);
   hide_button->setText(compact ? "적용하고\n화면 숨기기" : "적용하고 화면 숨기기");
   hide_button->setAccessibleName("적용하고 화면 숨기기");
+  quit_button->setText("프로그램 종료");
+  website_button->setText("벨모라 사이트");
   top_layout->setSpacing(compact ? 6 : 10);
   top_layout->setContentsMargins(compact ? 8 : 16, 4, compact ? 8 : 16, 4);
+  more_layout->setSpacing(compact ? 6 : 10);
+  more_layout->setContentsMargins(compact ? 8 : 16, 0, compact ? 8 : 16, 4);
   for (const auto& [role, each] : roles) {
     each->setText(QString(role == "physician" ? "의사" : "약사") + (compact ? "" : "용"));
     each->setStyleSheet(compact     ? "min-width:44px; padding:9px 10px;"
@@ -99,9 +153,9 @@ void ModernWindow::arrange_header(int level) {
     widest = std::max(widest,
                       font_choice->fontMetrics().horizontalAdvance(font_choice->itemText(index)));
   font_choice->setMinimumWidth(widest + 76);
-  // Two lines need more than the bar's 44: the button keeps room for its text.
-  hide_button->setMinimumHeight(44);
-  hide_button->setMinimumHeight(std::max(44, hide_button->sizeHint().height()));
+  // Two lines need more than the bar's 44: a button keeps room for its text.
+  for (QPushButton* each : {hide_button, quit_button, website_button})
+    fit_lines(each);
 }
 
 void ModernWindow::resizeEvent(QResizeEvent* event) {

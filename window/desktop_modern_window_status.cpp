@@ -104,7 +104,8 @@ void ModernWindow::prepare_phrase(int index, const QString& product) {
 
 void ModernWindow::supply_query(const QString& text) {
   QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(text));
-  prompts::open_url(QUrl(site_address() + "supply.html?q=" + encoded.replace("%20", "+")));
+  if (!prompts::open_url(QUrl(site_address() + "supply.html?q=" + encoded.replace("%20", "+"))))
+    feedback(BROWSER_FAILED);
 }
 
 void ModernWindow::update_action() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <any>
 #include <filesystem>
 
@@ -32,7 +33,7 @@ using desktop_modern::guarded;
 
 constexpr const char* kStyle =
     "QDialog { background: #f7f9fc; color: #172b45; }\n"
-    "QLabel, QCheckBox, QListWidget, QTableWidget, QPushButton { font-size: 16px; }\n"
+    "QLabel, QCheckBox, QListWidget, QTableWidget, QHeaderView, QPushButton { font-size: 16px; }\n"
     "QPushButton { min-height: 44px; padding: 0 14px; background:white; border:1px solid "
     "#b8c8e6; border-radius:8px; }\n"
     "QPushButton:hover { background:#eef3ff; border-color:#204fd2; }\n"
@@ -43,7 +44,10 @@ constexpr const char* kStyle =
     "QPushButton#registerTerms { background: #185bb5; color: white; font-weight: bold; }\n"
     "QPushButton#registerTerms:disabled { background: #dce3ed; color: #526178; }\n"
     "QPushButton:focus { border: 2px solid #204fd2; }\n"
-    "QPushButton#registerTerms:focus { border: 2px solid #e5ad36; }\n";
+    "QPushButton#registerTerms:focus { border: 2px solid #e5ad36; }\n"
+    // The chosen list stands out, also under the mouse.
+    "QListWidget::item:selected, QListWidget::item:selected:hover { background: #185bb5; "
+    "color: white; }\n";
 
 QLabel* wrapped(const QString& text) {
   auto* label = new QLabel(text);
@@ -195,6 +199,44 @@ void ExcelTermsDialog::build_layout() {
   area->setFrameShape(QFrame::NoFrame);
   outer->addWidget(area, 1);
   outer->addLayout(bottom);
+  content_area_ = area;
+  area->viewport()->installEventFilter(this);
+  content->installEventFilter(this);
+}
+
+bool ExcelTermsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+    guarded("fitting the preview", [&] { fit_table(); });
+  return QDialog::eventFilter(watched, event);
+}
+
+void ExcelTermsDialog::fit_table() {
+  if (table == nullptr || content_area_ == nullptr || table->isHidden()) return;
+  // The heading and two rows at least.
+  const int least = 3 * 44;
+  // The height the scroll area gives its content at this width, as Qt's
+  // scroll area reckons it (the larger of its least height and its height
+  // for the width, wrapped labels included), with the table at its least.
+  QWidget* content = content_area_->widget();
+  content->layout()->activate();  // a change it was about to lay out counts
+  const bool scrolls = table->sizePolicy().verticalPolicy() == QSizePolicy::Ignored;
+  int others = content->minimumSizeHint().height() - table->minimumHeight();
+  if (content->hasHeightForWidth())
+    others = std::max(others, content->heightForWidth(content_area_->viewport()->width()) -
+                                  (scrolls ? 0 : table->minimumHeight()));
+  const bool room = others + least <= content_area_->viewport()->height();
+  // With room the table takes what is left and scrolls by itself; on a low
+  // screen the dialog scrolls and the table shows every row.
+  const int all_rows = table->horizontalHeader()->sizeHint().height() +
+                       table->verticalHeader()->length() + 2 * table->frameWidth();
+  const int lowest = room ? least : std::max(least, all_rows);
+  const int highest = room ? QWIDGETSIZE_MAX : lowest;
+  const QSizePolicy policy(QSizePolicy::Expanding,
+                           room ? QSizePolicy::Ignored : QSizePolicy::Fixed);
+  if (table->sizePolicy() != policy) table->setSizePolicy(policy);
+  table->setVerticalScrollBarPolicy(room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  if (table->minimumHeight() != lowest) table->setMinimumHeight(lowest);
+  if (table->maximumHeight() != highest) table->setMaximumHeight(highest);
 }
 
 void ExcelTermsDialog::build_table() {
@@ -211,9 +253,13 @@ void ExcelTermsDialog::build_table() {
     header->setSectionResizeMode(column, QHeaderView::Interactive);
     table->setColumnWidth(column, widths[column]);
   }
+  // The last column takes what the others leave: no grey strip beside them.
+  header->setStretchLastSection(true);
   table->verticalHeader()->setDefaultSectionSize(44);
   table->verticalHeader()->hide();
   table->setAlternatingRowColors(true);
+  // Its height is what the dialog leaves it (fit_table), never its own wish.
+  table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   // The row the review cycle selects, in the edition's pale accent rather
   // than the platform's blue.
   table->setStyleSheet(QString::fromStdString(desktop_modern_style::edition_style(

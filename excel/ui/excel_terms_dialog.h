@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <exception>
 #include <optional>
@@ -100,9 +101,14 @@ class ExcelTermsDialog : public QDialog {
                           QBoxLayout* row = nullptr);
   void build_layout();
   void build_table();
+  // One scroll bar: the table scrolls inside a dialog with room for its
+  // least height, or the dialog scrolls and the table shows all its rows.
+  void fit_table();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void fill_row(int i, const Json& entry);
 
   QBoxLayout* top_row_ = nullptr;
+  QScrollArea* content_area_ = nullptr;
 };
 
 // The dialog's style sheet for a role (its blue shades turned green for the

@@ -11,6 +11,7 @@
 #include "excel/ui/excel_terms_dialog.h"
 #include "foundation/platform/path_text.h"
 #include "foundation/text.h"
+#include "qt/kit/desktop_modern_kit.h"
 
 namespace velmora::excel_terms_ui {
 namespace {
@@ -132,6 +133,7 @@ void ExcelTermsDialog::present(const Json& shown) {
               .arg(w);
   summary->setText(text);
   update_selection();
+  fit_table();
 }
 
 void ExcelTermsDialog::reset_review(const Json* shown) {
@@ -166,11 +168,18 @@ void ExcelTermsDialog::next_review() {
                              .arg(p)
                              .arg(count)
                              .arg(entry.value("row", 0LL))
-                             .arg(field(entry, "display")) +
+                             .arg(desktop_modern::breakable(field(entry, "display"))) +
                          (errors.isEmpty() ? "확인 필요: " : "등록 불가: ") +
                          (errors + messages(entry, "warnings")).join(" / "));
   review_detail->show();
   table->scrollToItem(table->item(r, 6), QAbstractItemView::PositionAtCenter);
+  // On a low screen the dialog scrolls in place of the table.
+  if (content_area_ != nullptr) {
+    const QPoint centre = table->viewport()->mapTo(
+        content_area_->widget(), table->visualItemRect(table->item(r, 6)).center());
+    content_area_->ensureVisible(centre.x(), centre.y(), 0,
+                                 content_area_->viewport()->height() / 2);
+  }
   review_button->setText(QString("확인 필요한 항목 (%1/%2) → 다음").arg(p).arg(count));
 }
 

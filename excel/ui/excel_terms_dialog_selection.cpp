@@ -6,6 +6,7 @@
 #include "excel/term_store.h"
 #include "excel/ui/excel_terms_dialog.h"
 #include "foundation/errors.h"
+#include "qt/kit/desktop_modern_kit.h"
 #include "window/desktop_modern_prompts.h"
 
 namespace velmora::excel_terms_ui {
@@ -120,9 +121,10 @@ void ExcelTermsDialog::save() {
     saved = true;
     refresh();
     update_selection();
-    summary->setText(QString::fromStdString(record.at("name").get<std::string>()) +
-                     QString(" · %1행 등록 완료. 다음 자동완성 조회부터 적용됩니다.")
-                         .arg(record.at("entries").size()));
+    summary->setText(
+        desktop_modern::breakable(QString::fromStdString(record.at("name").get<std::string>())) +
+        QString(" · %1행 등록 완료. 다음 자동완성 조회부터 적용됩니다.")
+            .arg(record.at("entries").size()));
   } catch (const Error& e) {
     error(e);
   } catch (const std::exception& e) {

@@ -123,6 +123,23 @@ void show_note(QLabel* target, const QString& text, bool error) {
   target->setText(text);
 }
 
+QString breakable(const QString& text, int run) {
+  QString out;
+  out.reserve(text.size());
+  int since = 0;
+  for (const QChar each : text) {
+    if (each.isSpace()) {
+      since = 0;
+    } else if (since >= run && !each.isLowSurrogate() && !each.isMark()) {
+      out += QChar(0x200B);
+      since = 0;
+    }
+    out += each;
+    if (!each.isSpace() && !each.isLowSurrogate()) ++since;
+  }
+  return out;
+}
+
 void fit_dialog(QWidget* dialog, QWidget* owner, int width, int height) {
   QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();

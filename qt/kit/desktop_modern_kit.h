@@ -21,6 +21,10 @@ QLabel* label(const QString& text = {}, const QString& kind = {}, bool wrap = fa
 // Shows text in a message label: red as an error, grey as a note.
 void show_note(QLabel* target, const QString& text, bool error = false);
 
+// text with a break chance (a zero-width space) after every `run` characters
+// of a run without spaces, so a wrapped label can break a long name.
+QString breakable(const QString& text, int run = 20);
+
 // The text a user sees for a failure: our own sentences as they are; a
 // library's message (not Korean) after sentence, as its detail.
 QString failure_message(const std::exception& failure, const QString& sentence);

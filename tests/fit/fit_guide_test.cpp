@@ -25,10 +25,10 @@ TEST_F(GuideFitTest, EveryLessonAtEveryWidthFontStepAndScreen) {
 
 TEST_F(GuideFitTest, PictureOnTheLaptopAtTheLargestStep) {
   scale(130);
-  window_on(QGuiApplication::screens().front());
+  window_on(laptop_125());
   page->show_lesson(1);
   QTest::qWait(60);
-  save_picture(*window, "fit-guide-1366-step10");
+  save_picture(*window, picture_name("fit-guide"));
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ TEST_F(HomeFitTest, TheCardAtEveryWidthFontStepAndScreen) {
 
 TEST_F(HomeFitTest, PictureOnTheLaptopAtTheLargestStep) {
   scale(130);
-  window_on(QGuiApplication::screens().front());
+  window_on(laptop_125());
   page->refresh();
   QTest::qWait(60);
-  save_picture(*window, "fit-home-1366-step10");
+  save_picture(*window, picture_name("fit-home"));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The news page in the fit table: in the main window's page stack at every
 // width and font step and on both screens, with Korean cards, with an
 // article open and with the filters shown.
+#include <QDate>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #include "pages/desktop_news_page.h"
 #include "tests/fit/page_fit.h"
@@ -11,7 +14,19 @@
 namespace velmora::testing {
 namespace {
 
-Json korean_reply() {
+// The date window a request filters on: FIRST_PDATE:[from TO to] of its
+// query (form-encoded: a space is "+").
+std::pair<QDate, QDate> requested_window(const medical_news::FeedRequest& request) {
+  const QString url = QUrl::fromPercentEncoding(QByteArray::fromStdString(request.url));
+  const auto found =
+      QRegularExpression(R"(FIRST_PDATE:\[([0-9-]+)[ +]TO[ +]([0-9-]+)\])").match(url);
+  return {QDate::fromString(found.captured(1), Qt::ISODate),
+          QDate::fromString(found.captured(2), Qt::ISODate)};
+}
+
+// Four Korean articles published inside the window asked for, newest first,
+// as the service answers.
+Json korean_reply(const std::pair<QDate, QDate>& window) {
   const char* titles[] = {
       "지역 약국의 복약 상담이 고혈압 환자의 복약 순응도에 미치는 영향: 무작위 대조 시험",
       "노인 다약제 복용 환자에서 약물 상호작용 선별 도구의 정확도",
@@ -26,7 +41,8 @@ Json korean_reply() {
         {"source", "MED"},
         {"id", std::to_string(id)},
         {"title", title},
-        {"firstPublicationDate", "2025-03-0" + std::to_string(id)},
+        {"firstPublicationDate",
+         std::max(window.first, window.second.addDays(1 - id)).toString(Qt::ISODate).toStdString()},
         {"abstractText",
          "<p>지역 약국 12곳에서 6개월 동안 환자 480명을 추적하여 약사 상담이 복약 순응도와 "
          "혈압 조절에 미치는 영향을 평가하였다. 상담군에서 복약 순응도가 유의하게 높았다.</p>"},
@@ -44,7 +60,10 @@ class NewsFitTest : public PageFitTest {
  protected:
   NewsFitTest() {
     page = new desktop_modern::NewsPage(*window);
-    page->fetch = [raw = korean_reply().dump()](const medical_news::FeedRequest&) { return raw; };
+    page->fetch = [this](const medical_news::FeedRequest& request) {
+      asked = requested_window(request);
+      return korean_reply(asked).dump();
+    };
   }
 
   void load() {
@@ -62,6 +81,7 @@ class NewsFitTest : public PageFitTest {
   }
 
   desktop_modern::NewsPage* page;
+  std::pair<QDate, QDate> asked;
 };
 
 TEST_F(NewsFitTest, ThePageAtEveryWidthFontStepAndScreen) {
@@ -74,13 +94,18 @@ TEST_F(NewsFitTest, ThePageAtEveryWidthFontStepAndScreen) {
 TEST_F(NewsFitTest, PicturesOnTheLaptopAtTheLargestStep) {
   scale(130);
   host(page);
-  window_on(QGuiApplication::screens().front());
+  window_on(laptop_125());
   load();
+  // The header's range is the one the list was filtered on.
+  ASSERT_TRUE(asked.first.isValid());
+  EXPECT_TRUE(page->status->text().contains(asked.first.toString("MM-dd") + " ~ " +
+                                            asked.second.toString("MM-dd") + " 발표"))
+      << page->status->text().toStdString();
   QTest::qWait(60);
-  save_picture(*window, "fit-news-list-1366-step10");
+  save_picture(*window, picture_name("fit-news-list"));
   page->open_article(page->rows[0]);
   QTest::qWait(60);
-  save_picture(*window, "fit-news-article-1366-step10");
+  save_picture(*window, picture_name("fit-news-article"));
 }
 
 }  // namespace

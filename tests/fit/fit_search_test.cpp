@@ -132,13 +132,13 @@ TEST_F(SearchFitTest, TheMainWindowHostsThePage) {
 TEST_F(SearchFitTest, PicturesOnTheLaptopAtTheLargestStep) {
   scale(130);
   host(page);
-  window_on(QGuiApplication::screens().front());
+  window_on(laptop_125());
   load();
   QTest::qWait(60);
-  save_picture(*window, "fit-search-list-laptop-step10");
+  save_picture(*window, picture_name("fit-search-list"));
   open_product();
   QTest::qWait(60);
-  save_picture(*window, "fit-search-detail-laptop-step10");
+  save_picture(*window, picture_name("fit-search-detail"));
 }
 
 }  // namespace

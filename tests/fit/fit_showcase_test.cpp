@@ -67,14 +67,14 @@ TEST_F(ShowcaseFitTest, BothPagesAtEveryWidthFontStepAndScreen) {
 TEST_F(ShowcaseFitTest, PicturesOnTheLaptopAtTheLargestStep) {
   scale(130);
   host(page);
-  window_on(QGuiApplication::screens().front());
+  window_on(laptop_125());
   page->on_enter();
   settle();
   QTest::qWait(60);
-  save_picture(*window, "fit-showcase-1366-step10");
+  save_picture(*window, picture_name("fit-showcase"));
   window->stack->setCurrentWidget(soon);
   QTest::qWait(60);
-  save_picture(*window, "fit-showcase-coming-soon-1366-step10");
+  save_picture(*window, picture_name("fit-showcase-coming-soon"));
 }
 
 }  // namespace

@@ -93,15 +93,15 @@ TEST_F(SupplyFitTest, TheDialogOnBothScreensAtEveryFontStep) {
 TEST_F(SupplyFitTest, PicturesOnTheLaptopAtTheLargestStep) {
   scale(130);
   host(page);
-  window_on(QGuiApplication::screens().front());
+  window_on(laptop_125());
   load();
   page->rows->setCurrentRow(0);
   QTest::qWait(60);
-  save_picture(*window, "fit-supply-reading-1366-step10");
+  save_picture(*window, picture_name("fit-supply-reading"));
   page->back_to_list();
   QTest::qWait(60);
-  save_picture(*window, "fit-supply-list-1366-step10");
-  window_on(QGuiApplication::screens().back());
+  save_picture(*window, picture_name("fit-supply-list"));
+  window_on(wide_screen());
   QTest::qWait(60);
   save_picture(*window, "fit-supply-wide-screen-step10");
 }

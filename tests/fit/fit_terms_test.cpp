@@ -50,10 +50,10 @@ TEST_F(TermsFitTest, ThePageAtEveryWidthFontStepAndScreen) {
 
 TEST_F(TermsFitTest, PictureOnTheLaptopAtTheLargestStep) {
   scale(130);
-  window_on(QGuiApplication::screens().front());
+  window_on(laptop_125());
   load([&] { page->show_all(); });
   QTest::qWait(60);
-  save_picture(*window, "fit-terms-1366-step10");
+  save_picture(*window, picture_name("fit-terms"));
 }
 
 }  // namespace

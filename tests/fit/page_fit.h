@@ -10,6 +10,7 @@
 #include <span>
 
 #include "tests/excel/ui/dialog_fixture.h"
+#include "tests/fit/screens.h"
 #include "tests/qt/fit_check.h"
 
 namespace velmora::testing {

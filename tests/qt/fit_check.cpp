@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -53,17 +54,32 @@ bool composite(const QWidget* widget) {
 }
 
 // Content inside a scroll area's viewport may run past it: it scrolls.
-bool scrolled_content(const QWidget* widget) {
+const QAbstractScrollArea* scrolled_in(const QWidget* widget) {
   const QWidget* parent = widget->parentWidget();
-  return parent && parent->parentWidget() &&
-         qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+  return parent && parent->parentWidget()
+             ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())
+             : nullptr;
+}
+
+bool scrolled_content(const QWidget* widget) {
+  return scrolled_in(widget) != nullptr;
+}
+
+// ...but only the way it can scroll: without a horizontal scroll bar, what
+// runs past the right edge is cut.
+bool cut_on_the_right(const QWidget* widget) {
+  const QAbstractScrollArea* area = scrolled_in(widget);
+  return area && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+         widget->parentWidget() == area->viewport() &&
+         widget->geometry().right() >= area->viewport()->width();
 }
 
 QSize text_need(const QWidget* widget) {
   if (const auto* shown = qobject_cast<const QLabel*>(widget)) {
     if (shown->text().isEmpty()) return {};
+    // Wrapped text needs its longest unbreakable run on one line.
     if (shown->wordWrap() && shown->hasHeightForWidth())
-      return {0, shown->heightForWidth(shown->width())};
+      return {shown->minimumSizeHint().width(), shown->heightForWidth(shown->width())};
     return shown->minimumSizeHint();
   }
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
@@ -90,12 +106,23 @@ void check(QWidget* widget, QStringList& found) {
   if (need.isValid() && (widget->width() < need.width() || widget->height() < need.height()))
     found << describe(widget) + " is " + size_text(widget->size()) + ", its text needs " +
                  size_text(need);
+  // A scroll area's content is what the user scrolls through: checked too.
+  if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+    QWidget* content = area->widget();
+    if (content != nullptr && content->isVisibleTo(area)) {
+      if (cut_on_the_right(content))
+        found << describe(content) + " at " + size_text(content->size()) + " runs past " +
+                     describe(area) + "'s view of " + size_text(area->viewport()->size());
+      check(content, found);
+    }
+  }
   if (composite(widget)) return;
   std::vector<QWidget*> shown;
   for (QObject* object : widget->children()) {
     auto* child = qobject_cast<QWidget*>(object);
     if (!child || child->isWindow() || !child->isVisibleTo(widget)) continue;
-    if (!scrolled_content(child) && !widget->rect().contains(child->geometry()))
+    if ((!scrolled_content(child) && !widget->rect().contains(child->geometry())) ||
+        cut_on_the_right(child))
       found << describe(child) + " at " + size_text(child->size()) + "+" +
                    QString("%1,%2").arg(child->x()).arg(child->y()) + " runs past " +
                    describe(widget) + " of " + size_text(widget->size());
@@ -123,6 +150,28 @@ QStringList fit_violations(QWidget& root, const QRect& work_area) {
                  " is not on the work area " + size_text(work_area.size()) + "+" +
                  QString("%1,%2").arg(work_area.x()).arg(work_area.y());
   check(&root, found);
+  return found;
+}
+
+QStringList hidden_violations(const std::vector<QWidget*>& controls) {
+  QStringList found;
+  for (QWidget* control : controls)
+    if (!control->isVisible()) found << describe(control) + " is hidden";
+  return found;
+}
+
+QStringList sight_violations(QWidget& widget) {
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (!widget.isVisible()) return {describe(&widget) + " is hidden"};
+  QStringList found;
+  for (QWidget* outer = widget.parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+    const QRect shown(widget.mapTo(outer, QPoint(0, 0)), widget.size());
+    if (!outer->rect().contains(shown))
+      found << describe(&widget) + " at " + size_text(shown.size()) + "+" +
+                   QString("%1,%2").arg(shown.x()).arg(shown.y()) + " is out of sight of " +
+                   describe(outer) + " of " + size_text(outer->size());
+    if (outer->isWindow()) break;
+  }
   return found;
 }
 

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "foundation/errors.h"
 #include "qt/desktop_modern_inline.h"
 #include "qt/desktop_modern_inline_phrase.h"
 #include "qt/phrase_dialog.h"
@@ -187,6 +188,52 @@ TEST_F(PhraseDialogTest, FailedInsertShowsTheDialogAgain) {
   EXPECT_NE(engine->phrase_window(), nullptr);
   expect_detached();
   EXPECT_EQ(field_text(), "주문 약품 변경");
+}
+
+// The popup view, failing to hide once armed: a failure of the close step
+// after the text went in.
+class FailingHide : public inline_assist::InlineViewPort {
+ public:
+  explicit FailingHide(std::shared_ptr<inline_assist::InlineViewPort> view)
+      : view_(std::move(view)) {}
+  bool present(inline_assist::Inline& engine, const inline_assist::CaptureTarget& target,
+               win32::POINT caret) override {
+    return view_->present(engine, target, caret);
+  }
+  void hide() override {
+    if (armed) throw RuntimeError("the popup cannot hide");
+    view_->hide();
+  }
+  void open_phrase(inline_assist::Inline& engine,
+                   std::shared_ptr<inline_assist::CaptureTarget> target,
+                   const std::string& body) override {
+    view_->open_phrase(engine, std::move(target), body);
+  }
+  void deleteLater() override { view_->deleteLater(); }
+  bool armed = false;
+
+ private:
+  std::shared_ptr<inline_assist::InlineViewPort> view_;
+};
+
+// Once the text is in, a failure while closing is no failed insertion: the
+// dialog does not come back saying it could not insert.
+TEST_F(PhraseDialogTest, AFailureAfterTheInsertIsNoFailedInsert) {
+  auto failing = std::make_shared<FailingHide>(popup->port());
+  engine->set_modern_view(failing);
+  PhraseSession* session = open(ORDER);
+  ASSERT_NE(session, nullptr);
+  session->fields[0].second->setText("타이레놀");
+  session->insert_button->click();
+  failing->armed = true;
+  ASSERT_EQ(fire(150), 1);
+  failing->armed = false;
+  EXPECT_EQ(field_text(), "주문 타이레놀의 주문 가능 여부와 입고 예정일을 확인 부탁드립니다.");
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+  EXPECT_TRUE(dialog.isNull() || !dialog->winfo_exists());
+  EXPECT_NE(session->status->text(), INSERT_FAILED);
+  EXPECT_EQ(engine->phrase_window(), nullptr);
+  engine->set_modern_view(popup->port());
 }
 
 TEST_F(PhraseDialogTest, SwitchingOffDuringTheWaitInsertsNothing) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -56,8 +57,8 @@ TEST(StyleTest, PharmacistSheetCarriesOnlyGreen) {
   EXPECT_EQ(count(green, "#087f6d"), count(blue, "#204fd2") + count(blue, "#185bb5"));
   EXPECT_EQ(count(green, "#066454"), count(blue, "#183fab"));
   EXPECT_GT(count(blue, "#204fd2"), 10u);
-  // 138 rules, the image rules naming the assets folder in forward slashes.
-  EXPECT_EQ(count(blue, "}\n"), 138u);
+  // 139 rules, the image rules naming the assets folder in forward slashes.
+  EXPECT_EQ(count(blue, "}\n"), 139u);
   EXPECT_NE(
       blue.find("QComboBox::down-arrow { image: url(\"/opt/velmora/assets/chevron-down.png\"); "
                 "width: 18px; height: 18px; }"),
@@ -109,6 +110,24 @@ TEST(IconTest, DrawsTheGlyphInTheEditionColour) {
   EXPECT_THROW(icon("nope"), KeyError);
 }
 
+// The pill glyph (also a medicine's "no photo" picture) is a capsule: its ink
+// runs more than half as far again along one diagonal as across it, where a
+// slashed circle runs as far both ways.
+TEST(StyleTest, ThePillIsACapsuleNotASlashedCircle) {
+  const QImage pill = image_of(icon("pill", "#000000", 48), 48);
+  int along_low = 1 << 20, along_high = -1, across_low = 1 << 20, across_high = -1;
+  for (int y = 0; y < pill.height(); ++y)
+    for (int x = 0; x < pill.width(); ++x)
+      if (pill.pixelColor(x, y).alpha() > 128) {
+        along_low = std::min(along_low, x - y);
+        along_high = std::max(along_high, x - y);
+        across_low = std::min(across_low, x + y);
+        across_high = std::max(across_high, x + y);
+      }
+  ASSERT_GE(along_high, along_low);
+  EXPECT_GT(2 * (along_high - along_low), 3 * (across_high - across_low));
+}
+
 // Pixels of after in a colour that before has nowhere: a mark drawn in the
 // button's own colours (a wider border of the same blue) counts for nothing.
 int new_colour_pixels(const QImage& before, const QImage& after) {
@@ -157,6 +176,42 @@ TEST(StyleTest, FocusAndTheActivePageShowOnEveryButtonKind) {
     }
     EXPECT_GT(new_colour_pixels(plain->grab().toImage(), marked->grab().toImage()), 100)
         << c.kind << c.checked;
+  }
+}
+
+// The focus is a ring on a button's edge, never a box behind its text: away
+// from the edge the focused button looks as it does without the focus.
+TEST(StyleTest, TheFocusIsARingAroundTheButton) {
+  for (const char* kind : {"", "primary", "quiet", "danger", "chip"}) {
+    QWidget host;
+    host.setStyleSheet(QString::fromStdString(scaled_style(100)));
+    auto* layout = new QHBoxLayout(&host);
+    auto* first = new QPushButton("설정");
+    auto* marked = new QPushButton("설정 저장");
+    for (QPushButton* each : {first, marked}) {
+      each->setObjectName(kind);
+      layout->addWidget(each);
+    }
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+    const QImage before = marked->grab().toImage();
+    // Reached by the keyboard, as the ring is for.
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTRY_VERIFY(marked->hasFocus());
+    const QImage after = marked->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const int edge = static_cast<int>(6 * before.devicePixelRatio());
+    int inside = 0;
+    for (int y = edge; y < before.height() - edge; ++y)
+      for (int x = edge; x < before.width() - edge; ++x)
+        inside += before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_GT(new_colour_pixels(before, after), 20) << "kind \"" << kind << "\"";
+    // A box behind the text changes over a thousand pixels there; the wider
+    // border may only move the text's antialiased edge.
+    EXPECT_LT(inside, 20) << "kind \"" << kind << "\"";
   }
 }
 

@@ -178,6 +178,13 @@ TEST_F(RunCompletionTest, TypedPrefixShowsThePopupAndEnterInsertsTheTerm) {
 
 TEST_F(RunCompletionTest, PhraseWithABlankIsFilledThroughTheProgramsDialog) {
   run_program([&] {
+    // A main window lower than the dialog's 620 px bounds the dialog.
+    ModernWindow* window = nullptr;
+    for (QWidget* each : QApplication::topLevelWidgets())
+      if (auto* found = dynamic_cast<ModernWindow*>(each)) window = found;
+    ASSERT_NE(window, nullptr);
+    window->resize(720, 500);
+    ASSERT_TRUE(until([&] { return window->size() == QSize(720, 500); }));
     sim->type(u"입고");
     InlineView* popup = shown_popup();
     ASSERT_NE(popup, nullptr);
@@ -188,13 +195,17 @@ TEST_F(RunCompletionTest, PhraseWithABlankIsFilledThroughTheProgramsDialog) {
     choose_first_row(*popup);
     key(win32::VK_RETURN);
     desktop_modern_inline::PhraseSession* session = nullptr;
+    QWidget* shown = nullptr;
     ASSERT_TRUE(until([&] {
       for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = dynamic_cast<desktop_modern_inline::PhraseDialog*>(widget))
-          if (dialog->winfo_exists())
+          if (dialog->winfo_exists()) {
             session = dialog->findChild<desktop_modern_inline::PhraseSession*>();
+            shown = dialog;
+          }
       return session != nullptr;
     }));
+    EXPECT_EQ(shown->size(), QSize(700, 500));
     ASSERT_EQ(session->fields.size(), 1u);
     session->fields[0].second->setText("타이레놀");
     session->insert_button->click();

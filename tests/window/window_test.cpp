@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "foundation/app_paths.h"
 #include "foundation/json.h"
@@ -109,6 +111,23 @@ TEST_F(ModernWindowTest, NavigationAndTheWebKeys) {
     EXPECT_EQ(asked.title, site_address() + "search.html?mode=products");
   EXPECT_EQ(window->current, "phrases");
   EXPECT_TRUE(window->history.empty());
+  EXPECT_TRUE(window->message->isHidden());
+}
+
+// "벨모라 사이트" and the other links say so when no browser opened them.
+TEST_F(ModernWindowTest, ALinkNoBrowserOpenedSaysSo) {
+  make();
+  const std::function<void()> links[] = {
+      [&] { window->website_button->click(); }, [&] { window->supply_query("타이레놀"); },
+      [&] { window->open_url("https://nedrug.mfds.go.kr/pbp/CCBBB01/getItemDetail?itemSeq=1"); }};
+  for (const auto& open : links) {
+    window->message->hide();
+    prompts.answer(false);
+    open();
+    EXPECT_FALSE(window->message->isHidden());
+    EXPECT_EQ(window->message->text(), BROWSER_FAILED);
+  }
+  EXPECT_EQ(prompts.asked.size(), 3u);
 }
 
 // Only the drug database's official pages open; anything else shows the
@@ -184,22 +203,75 @@ TEST_F(ModernWindowTest, EveryWidthAndHeightThreshold) {
   EXPECT_EQ(update_label("업데이트 다시 시도", false, true), "다운로드 재시도");
 }
 
-// Where a larger step's texts need more than the width gives, the header
-// takes the more compact arrangement earlier, and never cuts a text.
+// Where a larger step's texts need more than one row has, the buttons take
+// their text on two lines and then the last controls move to a second row:
+// the header keeps what its width allows and never cuts a text.
 TEST_F(ModernWindowTest, TheHeaderFollowsWhatItsTextsNeed) {
   make();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_TRUE(window->set_font_scale(130));
-  size(1200, 700);
-  EXPECT_FALSE(window->font_choice->isVisibleTo(window.get()));
   size(1366, 700);
-  EXPECT_TRUE(window->font_choice->isVisibleTo(window.get()));
   EXPECT_EQ(window->hide_button->text(), "적용하고 화면 숨기기");
-  for (int width : {840, 1000, 1200, 1366}) {
+  EXPECT_TRUE(window->header_more->isHidden());
+  size(1200, 700);
+  EXPECT_TRUE(window->font_choice->isVisible());
+  EXPECT_EQ(window->hide_button->text(), "적용하고\n화면 숨기기");
+  EXPECT_TRUE(window->header_more->isHidden());
+  size(720, 700);
+  EXPECT_TRUE(window->header_more->isVisible());
+  EXPECT_EQ(window->nav["settings"]->parentWidget(), window->header_more);
+  for (int width : {720, 839, 840, 999, 1000, 1200, 1366}) {
     size(width, 700);
+    EXPECT_EQ(window->website_button->isVisible(), width >= 840) << width;
+    EXPECT_EQ(window->font_choice->isVisible(), width >= 1000) << width;
     EXPECT_EQ(testing::fit_violations(*window), QStringList()) << width;
+    for (QPushButton* each : {window->hide_button, window->quit_button, window->website_button})
+      EXPECT_FALSE(each->accessibleName().contains('\n')) << width;
   }
+  // Back on one row, in the order the header was built.
+  EXPECT_TRUE(window->header_more->isHidden());
+  EXPECT_EQ(window->top_layout->indexOf(window->website_button), window->top_layout->count() - 1);
+  EXPECT_EQ(window->quit_button->text(), "프로그램 종료");
+}
+
+// The phrase body takes no tab characters, so Tab moves on and Shift+Tab
+// comes back, as in every other field.
+TEST_F(ModernWindowTest, TabLeavesThePhraseBody) {
+  make();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  PhrasesPage& page = *window->phrases_page();
+  page.body->setPlainText("식후 30분");
+  page.body->setFocus();
+  QTest::keyClick(page.body, Qt::Key_Tab);
+  EXPECT_EQ(page.body->toPlainText(), "식후 30분");
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, page.body);
+  QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), page.body);
+}
+
+// A template chosen while the editor is scrolled down shows the shortcut it
+// filled in and focused.
+TEST_F(ModernWindowTest, AChosenTemplateShowsItsFocusedField) {
+  make();
+  ASSERT_TRUE(window->set_font_scale(130));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  size(720, 420);
+  PhrasesPage& page = *window->phrases_page();
+  QScrollBar* bar = page.editor_area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the editor scrolls at this size";
+  bar->setValue(bar->maximum());
+  ASSERT_FALSE(testing::sight_violations(*page.shortcut).isEmpty());
+  page.template_selected(2);
+  EXPECT_EQ(window->focusWidget(), page.shortcut);
+  QApplication::processEvents();
+  EXPECT_TRUE(testing::sight_violations(*page.shortcut).isEmpty())
+      << testing::sight_violations(*page.shortcut).join("\n").toStdString();
 }
 
 TEST_F(ModernWindowTest, FontSteps) {
