@@ -1,10 +1,10 @@
-#include "knowledge/knowledge_proxy.h"
+#include "net/system_proxy.h"
 
-namespace velmora::knowledge_transport {
+namespace velmora::net {
 
 // Elsewhere the environment is the whole system proxy configuration.
 bool has_internet_settings() {
   return false;
 }
 
-}  // namespace velmora::knowledge_transport
+}  // namespace velmora::net

@@ -1,9 +1,9 @@
-#include "knowledge/knowledge_proxy.h"
+#include "net/system_proxy.h"
 
-namespace velmora::knowledge_transport {
+namespace velmora::net {
 
 bool has_internet_settings() {
   return true;
 }
 
-}  // namespace velmora::knowledge_transport
+}  // namespace velmora::net

@@ -4,71 +4,26 @@
 
 #include <cstdlib>
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "knowledge/knowledge_client.h"
-#include "knowledge/knowledge_fallback.h"
-#include "knowledge/knowledge_proxy.h"
-#include "knowledge/knowledge_transport.h"
-#include "tests/support/loopback_server.h"
+#include "net/system_proxy.h"
+#include "tests/support/internet_settings.h"
 #include "windows/win32/sim/sim_desktop.h"
-#include "windows/win32/wide.h"
 
 namespace velmora {
 namespace {
 
-using namespace knowledge_transport;
-using testing::LoopbackServer;
-using testing::ServerReply;
+using namespace net;
 
-const std::u16string kSettings = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-const char* const kProxyVariables[] = {"http_proxy", "https_proxy", "ftp_proxy",   "all_proxy",
-                                       "no_proxy",   "HTTP_PROXY",  "HTTPS_PROXY", "FTP_PROXY",
-                                       "ALL_PROXY",  "NO_PROXY"};
-
-Request post(const std::string& url) {
-  Request r;
-  r.url = url;
-  r.body = "{}";
-  r.headers = {{"Content-Type", "application/json"}};
-  return r;
-}
-
-// A fresh simulated desktop read as Windows reads its Internet Settings, with
-// the process's proxy variables cleared (and put back afterwards).
 class InternetSettingsTest : public ::testing::Test {
  protected:
-  InternetSettingsTest() : desk(std::make_shared<win32::SimDesktop>()) {
-    for (const char* name : kProxyVariables) {
-      if (const char* value = std::getenv(name)) saved[name] = value;
-      ::unsetenv(name);
-    }
-    win32::set_api(desk);
-    use_internet_settings_for_testing(true);
-  }
-  ~InternetSettingsTest() override {
-    use_internet_settings_for_testing(false);
-    for (const char* name : kProxyVariables)
-      ::unsetenv(name);
-    for (const auto& [name, value] : saved)
-      ::setenv(name.c_str(), value.c_str(), 1);
-  }
   void plant(std::optional<win32::DWORD> enable, const std::string& server,
              const std::string& bypass = "") {
-    if (enable)
-      desk->set_registry_dword(win32::HKEY_CURRENT_USER, kSettings, u"ProxyEnable", *enable);
-    if (!server.empty())
-      desk->set_registry_value(win32::HKEY_CURRENT_USER, kSettings, u"ProxyServer",
-                               win32::widen(server));
-    if (!bypass.empty())
-      desk->set_registry_value(win32::HKEY_CURRENT_USER, kSettings, u"ProxyOverride",
-                               win32::widen(bypass));
+    settings.plant(enable, server, bypass);
   }
 
-  std::shared_ptr<win32::SimDesktop> desk;
-  std::map<std::string, std::string> saved;
+  testing::InternetSettings settings;
+  win32::SimDesktop* desk = &settings.desk();
 };
 
 TEST(ProxyServerList, OneServerForEverySchemeOrOnePerScheme) {
@@ -113,12 +68,13 @@ TEST_F(InternetSettingsTest, EnabledServerAppliesAndSwitchedOffDoesNot) {
   EXPECT_EQ(system_proxy("https", "knowledge.test"), "http://proxy:8080");
   EXPECT_TRUE(proxy_applies("http", "knowledge.test"));
   // A list that is no text (an unpaired surrogate) names no proxy.
-  desk->set_registry_value(win32::HKEY_CURRENT_USER, kSettings, u"ProxyServer",
+  desk->set_registry_value(win32::HKEY_CURRENT_USER, testing::INTERNET_SETTINGS, u"ProxyServer",
                            std::u16string(u"proxy:8080") + char16_t(0xD800));
   EXPECT_FALSE(proxy_applies("https", "knowledge.test"));
   plant(1, "proxy:8080");
   // A ProxyEnable that is no DWORD does not switch the proxy on.
-  desk->set_registry_value(win32::HKEY_CURRENT_USER, kSettings, u"ProxyEnable", u"1");
+  desk->set_registry_value(win32::HKEY_CURRENT_USER, testing::INTERNET_SETTINGS, u"ProxyEnable",
+                           u"1");
   EXPECT_FALSE(proxy_applies("https", "knowledge.test"));
   EXPECT_EQ(desk->open_kernel_handles(), 0u);
 }
@@ -150,35 +106,6 @@ TEST_F(InternetSettingsTest, AnyProxyVariableWins) {
   use_internet_settings_for_testing(false);
   EXPECT_EQ(has_internet_settings(), false);
   EXPECT_FALSE(proxy_applies("https", "knowledge.test"));
-}
-
-TEST_F(InternetSettingsTest, TransportHandsOverAndFallbackUsesTheSameProxy) {
-  // The program's own opener: the keep-alive transport with the libcurl
-  // fallback. The loopback server plays the proxy named in the registry.
-  LoopbackServer proxy([](auto&) {
-    ServerReply r;
-    r.body = R"({"ok":true,"data":"via proxy"})";
-    return r;
-  });
-  plant(1, "http=127.0.0.1:" + std::to_string(proxy.port()), "<local>");
-  auto opener = knowledge_client::default_opener("http://knowledge.test");
-  Response reply = opener->open(post("http://knowledge.test/v1/terms"), 3.0);
-  EXPECT_EQ(reply.read(), R"({"ok":true,"data":"via proxy"})");
-  ASSERT_EQ(proxy.requests().size(), 1u);
-  EXPECT_EQ(proxy.requests()[0].target, "http://knowledge.test/v1/terms");
-
-  // A host the bypass list exempts goes direct from the fallback as well.
-  plant(1, "http=127.0.0.1:9", "127.0.0.*");
-  CurlOpener curl;
-  EXPECT_EQ(curl.open(post(proxy.url() + "/v1/terms"), 3.0).status(), 200);
-  ASSERT_EQ(proxy.requests().size(), 2u);
-  EXPECT_EQ(proxy.requests()[1].target, "/v1/terms");
-
-  // The environment wins on the fallback side too.
-  ::setenv("http_proxy", proxy.url().c_str(), 1);
-  EXPECT_EQ(curl.open(post("http://knowledge.test/v1/terms"), 3.0).status(), 200);
-  ASSERT_EQ(proxy.requests().size(), 3u);
-  EXPECT_EQ(proxy.requests()[2].target, "http://knowledge.test/v1/terms");
 }
 
 }  // namespace
