@@ -1,5 +1,6 @@
 #include "foundation/workers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -33,6 +34,8 @@ void throw_if_stopped() {
 }
 
 struct Group::State {
+  explicit State(Ended ended) : ended_threads(ended) {}
+  const Ended ended_threads;
   std::mutex mutex;
   std::condition_variable ended;
   std::size_t running = 0;
@@ -44,8 +47,8 @@ struct Group::State {
   std::vector<Thread> threads;
 };
 
-Group::Group(std::string name, std::chrono::milliseconds bound)
-    : name_(std::move(name)), bound_(bound), state_(std::make_shared<State>()) {}
+Group::Group(std::string name, std::chrono::milliseconds bound, Ended ended)
+    : name_(std::move(name)), bound_(bound), state_(std::make_shared<State>(ended)) {}
 
 Group::~Group() {
   stop();
@@ -80,6 +83,16 @@ void Group::start(std::function<void()> work) {
       std::lock_guard hold(state->mutex);
       --state->running;
       done->store(true);
+      // In a group that lives on, a thread lets go of its own handle, unless
+      // a join() has taken the handle to wait for it.
+      const auto self =
+          std::find_if(state->threads.begin(), state->threads.end(), [](const State::Thread& each) {
+            return each.thread.get_id() == std::this_thread::get_id();
+          });
+      if (state->ended_threads == Ended::let_go && self != state->threads.end()) {
+        self->thread.detach();
+        state->threads.erase(self);
+      }
     }
     state->ended.notify_all();
   });
@@ -97,8 +110,9 @@ bool Group::join() {
   bool all = false;
   {
     std::unique_lock lock(state_->mutex);
-    all = state_->ended.wait_for(lock, bound_, [this] { return state_->running == 0; });
+    // Taken first: a thread that ends meanwhile is joined here, not let go.
     threads.swap(state_->threads);
+    all = state_->ended.wait_for(lock, bound_, [this] { return state_->running == 0; });
   }
   for (State::Thread& each : threads) {
     if (each.done->load())

@@ -29,7 +29,13 @@ void throw_if_stopped();
 // that thread only.
 class Group {
  public:
-  explicit Group(std::string name, std::chrono::milliseconds bound = QUIT_WAIT);
+  // What becomes of a thread whose work has returned: joined by the next
+  // start() or join() of its owner, or let go at once, for a group that lives
+  // as long as the program and whose threads end on their own.
+  enum class Ended { joined, let_go };
+
+  explicit Group(std::string name, std::chrono::milliseconds bound = QUIT_WAIT,
+                 Ended ended = Ended::joined);
   // stop(), then join().
   ~Group();
   Group(const Group&) = delete;

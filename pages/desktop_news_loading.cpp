@@ -61,7 +61,9 @@ class FetchThreads {
 
  private:
   std::mutex mutex_;
-  workers::Group threads_{"medical-news"};
+  // Each thread lets go of itself once its fetch is done: nothing joins
+  // them before the application quits.
+  workers::Group threads_{"medical-news", workers::QUIT_WAIT, workers::Group::Ended::let_go};
   QPointer<QCoreApplication> connected_;
 };
 
