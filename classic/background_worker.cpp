@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <thread>
 #include <utility>
 
 namespace velmora::classic {
@@ -60,11 +59,12 @@ void Job::finish(Json value, std::exception_ptr failure) {
 }
 
 BackgroundWorker::BackgroundWorker() : queue_(std::make_shared<Queue>()) {
-  std::thread([queue = queue_] { serve(queue); }).detach();
+  thread_.start([queue = queue_] { serve(queue); });
 }
 
 BackgroundWorker::~BackgroundWorker() {
   shutdown();
+  thread_.join();
 }
 
 std::shared_ptr<Job> BackgroundWorker::submit(std::function<Json()> work) {
@@ -80,6 +80,7 @@ void BackgroundWorker::shutdown() {
   queue_->stopped = true;
   queue_->tasks.clear();
   queue_->ready.notify_one();
+  thread_.stop();
 }
 
 }  // namespace velmora::classic

@@ -1,14 +1,15 @@
 #pragma once
 // One worker thread for a classic page's requests. The page polls its jobs
 // from the Tk timer; the worker never touches a widget. Shutting down never
-// waits: jobs not started are dropped, and a running one finishes on its own
-// thread, which keeps what it uses alive by itself.
+// waits: jobs not started are dropped, and a running one is asked to stop (a
+// network call gives up). The worker's end waits for it within a bound.
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 #include "foundation/json.h"
+#include "foundation/workers.h"
 
 namespace velmora::classic {
 
@@ -31,7 +32,7 @@ class Job {
 class BackgroundWorker {
  public:
   BackgroundWorker();
-  ~BackgroundWorker();  // shuts down without waiting
+  ~BackgroundWorker();  // shuts down, then waits for the thread within a bound
   BackgroundWorker(const BackgroundWorker&) = delete;
   BackgroundWorker& operator=(const BackgroundWorker&) = delete;
 
@@ -43,6 +44,7 @@ class BackgroundWorker {
 
  private:
   std::shared_ptr<Queue> queue_;
+  workers::Group thread_{"classic-worker"};
 };
 
 }  // namespace velmora::classic

@@ -32,6 +32,7 @@ add_library(velmora_foundation_core STATIC
   ${VELMORA_FOUNDATION_DIR}/file_io.cpp
   ${VELMORA_FOUNDATION_DIR}/atomic_write.cpp
   ${VELMORA_FOUNDATION_DIR}/protect.cpp
+  ${VELMORA_FOUNDATION_DIR}/workers.cpp
   ${VELMORA_SEAM_SOURCES})
 target_include_directories(velmora_foundation_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(velmora_foundation_core PRIVATE

@@ -1,4 +1,4 @@
-// The Windows proxy settings as the knowledge transport reads them: any
+// The Windows proxy settings as every HTTPS call reads them: any
 // ProxyServer and ProxyOverride text parses without fault, read through the
 // simulated registry or directly. Input lines: ProxyServer, ProxyOverride,
 // then the host name (cut to a DNS name's length, as the pinned origin is).
@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "knowledge/knowledge_proxy.h"
+#include "net/system_proxy.h"
 #include "windows/win32/sim/sim_desktop.h"
 #include "windows/win32/wide.h"
 
-using namespace velmora::knowledge_transport;
+using namespace velmora::net;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "foundation/platform/socket.h"
+#include "foundation/workers.h"
 
 namespace velmora::knowledge_transport {
 namespace {
@@ -128,6 +129,12 @@ std::size_t Connection::read(char* buffer, std::size_t n) {
 
 RawReply Connection::exchange(const Request& request, const std::string& target,
                               std::size_t max_body) {
+  // A call on a worker that is asked to stop (the program is closing) ends
+  // between its steps, each bounded by the time-out.
+  workers::throw_if_stopped();
+  // A peer that reset a pooled connection makes the TLS write fail with
+  // EPIPE (and the request retried) instead of ending the program.
+  platform::QuietBrokenPipe quiet;
   if (!socket_.open()) connect();
   // Of two headers with one name the later wins, in first-seen order.
   std::vector<std::pair<std::string, std::string>> headers;
@@ -172,6 +179,7 @@ RawReply Connection::exchange(const Request& request, const std::string& target,
   std::size_t received = 0;
   char buffer[16384];
   while (!reader.done()) {
+    workers::throw_if_stopped();
     std::size_t n;
     try {
       n = read(buffer, sizeof buffer);

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "knowledge/knowledge_proxy.h"
 #include "knowledge/url_parts.h"
+#include "net/system_proxy.h"
 
 namespace velmora::knowledge_transport {
 
@@ -80,7 +80,7 @@ Response CurlOpener::open(const Request& request, double timeout) {
   // The proxy the transport decided on, so that libcurl's own reading of the
   // environment cannot disagree with it ("" goes direct).
   const UrlParts url = split_url(request.url);
-  const std::string proxy = system_proxy(url.scheme, url.host);
+  const std::string proxy = net::system_proxy(url.scheme, url.host);
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOPROXY, "");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);

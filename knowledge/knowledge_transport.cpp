@@ -4,6 +4,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "net/system_proxy.h"
 
 namespace velmora::knowledge_transport {
 namespace {
@@ -94,7 +95,7 @@ Response KeepAliveOpener::open(const Request& request, double timeout) {
   if (url.scheme != origin_.scheme || url.host != origin_.host || url.port != origin_.port ||
       !url.port_valid)
     throw TransportError("Search transport cannot change origin");
-  if (proxy_applies(url.scheme, url.host)) return fallback_->open(request, timeout);
+  if (net::proxy_applies(url.scheme, url.host)) return fallback_->open(request, timeout);
   bool safe = retry_safe(url, request);
   double end = now() + timeout;
   std::string target = url.path.empty() ? "/" : url.path;

@@ -13,7 +13,6 @@
 
 #include "knowledge/knowledge_connection.h"
 #include "knowledge/knowledge_http.h"
-#include "knowledge/knowledge_proxy.h"
 #include "knowledge/url_parts.h"
 
 namespace velmora::knowledge_transport {

@@ -1,20 +1,49 @@
 // libcurl's multi interface drives one easy handle, so the caller pulls the
-// body at its own pace: the transfer pauses while a megabyte waits unread.
+// body at its own pace: the transfer pauses while a megabyte (or the read
+// asked for, when more) waits unread.
 #include "net/http_get.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
+#include <optional>
+#include <stop_token>
 #include <string_view>
 
 #include "foundation/errors.h"
+#include "foundation/workers.h"
+#include "net/system_proxy.h"
 
 namespace velmora::http_get {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Above this much buffered data the transfer pauses until the reader catches up.
 const std::size_t kPauseAt = 1048576;
+// The longest single wait for the network: the deadline and the stop
+// request are looked at in between.
+constexpr std::chrono::milliseconds kLongestWait{1000};
+
+std::atomic<std::uint64_t> turns{0};
+
+// Wakes a wait for the network from the thread that asks to stop.
+struct Wake {
+  CURLM* multi;
+  void operator()() const noexcept { curl_multi_wakeup(multi); }
+};
+
+// The host as the proxy rules compare it: an IPv6 literal without brackets.
+std::string host_of(CURLU* url) {
+  char* part = nullptr;
+  if (curl_url_get(url, CURLUPART_HOST, &part, 0) != CURLUE_OK || !part) return "";
+  std::string host(part);
+  curl_free(part);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  return host;
+}
 
 void global_init() {
   static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -23,7 +52,7 @@ void global_init() {
 
 class CurlBody : public Body {
  public:
-  explicit CurlBody(const Request& request) {
+  explicit CurlBody(const Request& request) : deadline_(Clock::now() + request.deadline) {
     global_init();
     multi_ = curl_multi_init();
     easy_ = curl_easy_init();
@@ -48,6 +77,13 @@ class CurlBody : public Body {
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, request.timeout_seconds);
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, request.timeout_seconds);
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(1, request.deadline.count())));
+    // The decision the knowledge transport makes, so both go the same way;
+    // an empty text keeps libcurl from reading the environment on its own.
+    proxy_ = net::system_proxy("https", host_of(url_));
+    curl_easy_setopt(easy_, CURLOPT_PROXY, proxy_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
     if (!request.ca_file.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, request.ca_file.c_str());
     if (connect_to_) curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connect_to_);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
@@ -56,8 +92,11 @@ class CurlBody : public Body {
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlBody::on_header);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_multi_add_handle(multi_, easy_);
+    if (std::stop_token stop = workers::current_stop(); stop.stop_possible())
+      on_stop_.emplace(std::move(stop), Wake{multi_});
   }
   ~CurlBody() override {
+    on_stop_.reset();  // before the handle it wakes goes
     if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
     if (easy_) curl_easy_cleanup(easy_);
     if (multi_) curl_multi_cleanup(multi_);
@@ -84,6 +123,7 @@ class CurlBody : public Body {
   }
 
   std::string read(std::size_t n) override {
+    wanted_ = n;
     while (buffer_.size() < n && !done_)
       pump();
     if (buffer_.empty()) fail_if_error();
@@ -96,7 +136,7 @@ class CurlBody : public Body {
  private:
   static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* self) {
     auto* body = static_cast<CurlBody*>(self);
-    if (body->buffer_.size() >= kPauseAt) {
+    if (body->buffer_.size() >= std::max(kPauseAt, body->wanted_)) {
       body->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
@@ -113,7 +153,13 @@ class CurlBody : public Body {
     return size * count;
   }
 
+  // Runs libcurl once, then waits for the network unless the headers are in
+  // and the buffer already holds what the reader wants.
   void pump() {
+    turns.fetch_add(1, std::memory_order_relaxed);
+    workers::throw_if_stopped();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    if (left.count() <= 0) throw TimeoutError("the transfer's deadline has passed");
     if (paused_) {
       paused_ = false;
       curl_easy_pause(easy_, CURLPAUSE_CONT);
@@ -122,14 +168,17 @@ class CurlBody : public Body {
     CURLMcode code = curl_multi_perform(multi_, &running);
     if (code != CURLM_OK) throw OsError(curl_multi_strerror(code));
     if (running == 0) {
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi_, &left))
+      int left_messages = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &left_messages))
         if (message->msg == CURLMSG_DONE) result_ = message->data.result;
       done_ = true;
       return;
     }
-    if (!headers_done_ || buffer_.size() < kPauseAt)
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    if (headers_done_ && buffer_.size() >= wanted_) return;
+    // Not paused here: the transfer pauses only once the buffer holds more
+    // than the read wants, so this wait ends when data comes.
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min(left, kLongestWait).count()),
+                    nullptr);
   }
 
   void fail_if_error() {
@@ -145,7 +194,12 @@ class CurlBody : public Body {
   curl_slist* headers_ = nullptr;
   curl_slist* connect_to_ = nullptr;
   char error_[CURL_ERROR_SIZE] = {};
+  std::string proxy_;
+  Clock::time_point deadline_;
+  std::optional<std::stop_callback<Wake>> on_stop_;
   std::string buffer_;
+  // What the current read wants: the transfer pauses only above it.
+  std::size_t wanted_ = 0;
   bool paused_ = false;
   bool headers_done_ = false;
   bool done_ = false;
@@ -175,6 +229,10 @@ Whole get(const Request& request, std::size_t maximum) {
     whole.body += piece;
   }
   return whole;
+}
+
+std::uint64_t turns_for_testing() {
+  return turns.load();
 }
 
 }  // namespace velmora::http_get

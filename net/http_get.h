@@ -1,10 +1,14 @@
 #pragma once
 // One HTTPS GET on libcurl for every downloader (program updates, the
 // showcase, the news feed): only https, certificates and host names verified,
-// request headers as given, a time-out on every wait, and redirects never
-// followed but reported, so each caller decides what a moved address means.
-// The knowledge client keeps its own keep-alive transport.
+// request headers as given, the system proxy as the knowledge transport
+// decides it, a time-out on every wait and an overall deadline, and redirects
+// never followed but reported, so each caller decides what a moved address
+// means. On a thread of a workers::Group a stop request ends the transfer at
+// once (OsError). The knowledge client keeps its own keep-alive transport.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,10 @@ struct Request {
   // Bounds connecting, and then any stretch of this many seconds without data;
   // not the whole transfer.
   long timeout_seconds = 20;
+  // Bounds the whole call, from open() to the last read of the body: a
+  // transfer still going then fails with TimeoutError, however slowly data
+  // keeps arriving.
+  std::chrono::milliseconds deadline = std::chrono::minutes(5);
   // Tests: an authority file in place of the system's trusted roots, and
   // CURLOPT_CONNECT_TO entries ("host:443:127.0.0.1:port"). Empty in the
   // program.
@@ -30,7 +38,9 @@ class Body {
  public:
   virtual ~Body() = default;
   // At most n bytes, fewer only at the end, and empty once the body is done.
-  // OsError (TimeoutError for a stalled transfer) when the transfer fails.
+  // OsError (TimeoutError for a stalled transfer or a passed deadline) when
+  // the transfer fails. Waits for the network only while fewer than n bytes
+  // are buffered; a transfer pauses while max(n, 1 MiB) bytes wait unread.
   virtual std::string read(std::size_t n) = 0;
 };
 
@@ -55,5 +65,9 @@ struct Whole {
   std::string body;
 };
 Whole get(const Request& request, std::size_t maximum);
+
+// Tests: how many times, in this process, a transfer has been driven
+// (libcurl run once, then a wait for the network unless data enough was in).
+std::uint64_t turns_for_testing();
 
 }  // namespace velmora::http_get

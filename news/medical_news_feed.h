@@ -41,6 +41,7 @@ Json normalize(const Json& raw, const std::string& cursor);
 struct FeedRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Seconds: each wait for the service, and the whole request besides.
   double timeout = 8;
   // A body longer than this is refused; the transport reads at most limit + 1
   // bytes of it.

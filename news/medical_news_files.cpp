@@ -12,10 +12,17 @@ Json read_json(const std::filesystem::path& path, std::size_t limit) {
   return json::read_file(path, options);
 }
 
+std::string compact_json(const Json& value) {
+  return json::dump(value, {.indent = -1, .item_separator = ",", .key_separator = ":"});
+}
+
+void atomic_text(const std::filesystem::path& path, const std::string& raw) {
+  secure_crypto::atomic_write(path, raw);
+}
+
 void atomic_json(const std::filesystem::path& path, const Json& value) {
   // Written out first: a value the writer refuses leaves no file behind.
-  std::string raw = json::dump(value, {.indent = -1, .item_separator = ",", .key_separator = ":"});
-  secure_crypto::atomic_write(path, raw);
+  atomic_text(path, compact_json(value));
 }
 
 }  // namespace velmora::medical_news

@@ -19,5 +19,8 @@ Json read_json(const std::filesystem::path& path, std::size_t limit);
 // flushed to disk and renamed over it; missing folders are made. After a
 // failure the old file is intact and no temporary file remains.
 void atomic_json(const std::filesystem::path& path, const Json& value);
+// The same in two steps: the text atomic_json writes, and writing a text so.
+std::string compact_json(const Json& value);
+void atomic_text(const std::filesystem::path& path, const std::string& raw);
 
 }  // namespace velmora::medical_news

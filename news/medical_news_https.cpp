@@ -1,5 +1,6 @@
 #include "news/medical_news_https.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/errors.h"
@@ -14,6 +15,9 @@ http_get::Request https_request(const FeedRequest& request, const HttpsRouting& 
   get.timeout_seconds = routing.timeout_seconds > 0
                             ? routing.timeout_seconds
                             : std::max(1L, static_cast<long>(std::ceil(request.timeout)));
+  get.deadline = routing.deadline.count() > 0
+                     ? routing.deadline
+                     : std::chrono::milliseconds(std::max(1L, std::lround(request.timeout * 1000)));
   get.ca_file = routing.ca_file;
   get.connect_to = routing.connect_to;
   return get;

@@ -1,6 +1,7 @@
 #pragma once
 // The feed's real transport: the shared HTTPS GET with the request's headers,
-// time-out and read cap, redirects refused.
+// time-out (each wait and the whole request) and read cap, redirects refused.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@ namespace velmora::medical_news {
 struct HttpsRouting {
   std::string ca_file;
   std::vector<std::string> connect_to;
-  // Seconds in place of the request's own time-out; 0 keeps it.
+  // Seconds in place of the request's own time-out for each wait; 0 keeps it.
   long timeout_seconds = 0;
+  // In place of the request's own time-out as the whole request's deadline;
+  // 0 keeps it.
+  std::chrono::milliseconds deadline{0};
 };
 
 // The GET that one feed request becomes.

@@ -19,6 +19,9 @@ const char* const kDamaged =
 const char* const kBadRole = "사용 모드를 확인하세요.";
 const char* const kTooMany =
     "소식은 200개까지 저장할 수 있습니다. 먼저 읽은 소식의 저장을 해제해 주세요.";
+const char* const kTooLarge =
+    "저장한 소식의 분량이 너무 많아 더 저장할 수 없습니다. 먼저 읽은 소식의 저장을 해제해 "
+    "주세요.";
 
 Json default_record() {
   return Json{{"version", 1}, {"filters", Json::object()}, {"saved", Json::object()}};
@@ -79,7 +82,11 @@ Preferences::Preferences(fs::path path) : path_(std::move(path)), value_(default
 
 void Preferences::save(Json value) {
   if (!error_.empty()) throw ValueError(error_);
-  atomic_json(path_, value);
+  // A file over the read cap would be refused at the next start, and every
+  // save after it: it is never written.
+  const std::string raw = compact_json(value);
+  if (raw.size() > PREFERENCES_CAP) throw ValueError(kTooLarge);
+  atomic_text(path_, raw);
   value_ = std::move(value);
 }
 

@@ -24,8 +24,9 @@ class Preferences {
   const std::string& error() const { return error_; }
 
   // Writes the whole record as it is and adopts it. ValueError with the
-  // damage sentence while error() is set (nothing written); OsError when the
-  // write fails (file and value unchanged).
+  // damage sentence while error() is set, and ValueError when the written
+  // record would be longer than PREFERENCES_CAP (nothing written either
+  // time); OsError when the write fails (file and value unchanged).
   void save(Json value);
   // Stores conditions(options) for "physician" or "pharmacist"; ValueError
   // "사용 모드를 확인하세요." for another role, else conditions' own error.

@@ -3,15 +3,13 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
-#include "foundation/platform/thread_name.h"
+#include "foundation/workers.h"
 #include "news/medical_news_constants.h"
 #include "news/medical_news_dates.h"
 #include "pages/desktop_news_page.h"
@@ -34,52 +32,44 @@ std::string today_text() {
   return QDate::currentDate().toString("yyyy-MM-dd").toStdString();
 }
 
-// The fetch threads outlive their pages, but not the application: a fetch
-// still running when the event loop ends is waited for (its transfer is
-// bounded by the feed's time-out) before the libraries it uses are torn
-// down at exit.
+// The fetch threads outlive their pages, but not the application: when the
+// event loop ends, a fetch still running is asked to stop (its transfer gives
+// up at once) and waited for within a bound, before the libraries it uses are
+// torn down at exit. Each transfer has its own deadline besides.
 class FetchThreads {
  public:
   static FetchThreads& instance() {
-    // Never destroyed: a finishing thread may still touch it during exit.
+    // Never destroyed: a thread let go after the bounded wait may still touch it.
     static FetchThreads* threads = new FetchThreads;
     return *threads;
   }
 
   void start(std::function<void()> work) {
     std::lock_guard lock(mutex_);
-    if (!connected_ && QCoreApplication::instance()) {
-      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                       [] { instance().wait_all(); });
-      connected_ = true;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && connected_ != application) {
+      QObject::connect(application, &QCoreApplication::aboutToQuit, [] { instance().stop_all(); });
+      connected_ = application;
     }
-    ++running_;
-    std::thread([this, work = std::move(work)] {
-      work();
-      {
-        std::lock_guard lock(mutex_);
-        --running_;
-      }
-      finished_.notify_all();
-    }).detach();
+    threads_.start(std::move(work));
   }
 
-  void wait_all() {
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return running_ == 0; });
+  void stop_all() {
+    threads_.stop();
+    threads_.join();
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable finished_;
-  int running_ = 0;
-  bool connected_ = false;
+  // Each thread lets go of itself once its fetch is done: nothing joins
+  // them before the application quits.
+  workers::Group threads_{"medical-news", workers::QUIT_WAIT, workers::Group::Ended::let_go};
+  QPointer<QCoreApplication> connected_;
 };
 
 // Runs on the fetch thread: touches nothing of the page but what it was given.
 void fetch_page(const NewsJob& job, const std::shared_ptr<NewsResults>& results,
                 const std::filesystem::path& cache, const mn::Fetch& fetch) {
-  platform::name_current_thread("medical-news");
   NewsResult result{job, std::nullopt, {}};
   try {
     mn::FeedCall call;

@@ -19,6 +19,7 @@
 #include "foundation/platform/c_file.h"
 #include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
+#include "foundation/workers.h"
 
 namespace velmora::product_showcase {
 namespace {
@@ -183,6 +184,9 @@ class CatalogSax final : public nlohmann::json_sax<Json> {
 
   bool open(bool object, std::size_t n) {
     if (depth_ >= kMaxDepth) return false;
+    // Once per product: a large catalog read on a worker that is asked to
+    // stop (the program is closing) ends here.
+    if (depth_ == 2) workers::throw_if_stopped();
     if (strict_) names_.emplace_back();
     if (builder_) {
       ++depth_;

@@ -6,7 +6,8 @@
 namespace velmora::showcase_updates {
 
 const CatalogRules& catalog_rules() {
-  static const CatalogRules rules{
+  // Never destroyed: a sync that the program's exit cut short may still use them.
+  static const CatalogRules* const rules = new CatalogRules{
       [](const Json& value) { product_showcase::calendar_date(value); },
       [](const Json& catalog, const std::filesystem::path& assets, bool remote_images) {
         return product_showcase::validate(
@@ -16,7 +17,7 @@ const CatalogRules& catalog_rules() {
         return product_showcase::read_catalog_text(
             text, {.demo = false, .assets = assets, .remote_images = true});
       }};
-  return rules;
+  return *rules;
 }
 
 }  // namespace velmora::showcase_updates

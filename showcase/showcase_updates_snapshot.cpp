@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
+#include "foundation/workers.h"
 #include "showcase/showcase_updates.h"
 
 namespace velmora::showcase_updates {
@@ -74,6 +76,7 @@ std::string read_noted(const fs::path& path, std::uint64_t limit, SeenFiles* see
   std::string raw;
   char buffer[65536];
   while (raw.size() <= limit) {
+    workers::throw_if_stopped();
     const std::size_t n = file.read(buffer, sizeof buffer);
     if (n == 0) break;
     raw.append(buffer, n);
@@ -143,8 +146,26 @@ struct Verified {
 };
 std::mutex verified_lock;
 std::map<fs::path, Verified>& verified() {
-  static std::map<fs::path, Verified> value;
-  return value;
+  // Never destroyed: a sync that the program's exit cut short may still look.
+  static auto* value = new std::map<fs::path, Verified>;
+  return *value;
+}
+
+// Every file of a remembered release still holds the bytes its signed entry
+// names: a rewrite that kept size, time and identity shows here. Only the
+// bytes are hashed again; the catalog they make was checked when remembered.
+bool same_bytes(const ShowcaseSnapshot& remembered) {
+  const Json& files = remembered.manifest.at("files");
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    const Json& item = it.value();
+    const fs::path path = remembered.root / it.key();
+    try {
+      checked_bytes(read_noted(path, item.at("size").get<std::uint64_t>(), nullptr), item);
+    } catch (const ValueError&) {
+      return false;
+    }
+  }
+  return true;
 }
 
 ShowcaseSnapshot active(const fs::path& state, const CatalogRules& rules, bool remember) {
@@ -153,13 +174,15 @@ ShowcaseSnapshot active(const fs::path& state, const CatalogRules& rules, bool r
   const std::string raw = read_noted(state / "active.json", MAX_MANIFEST, &seen);
   if (!remember) return verify(raw, state, rules, nullptr);
   const fs::path key = resolved(state);
+  std::optional<ShowcaseSnapshot> remembered;
   {
     std::lock_guard<std::mutex> hold(verified_lock);
     const auto found = verified().find(key);
     if (found != verified().end() && found->second.snapshot.raw == raw &&
         unchanged(found->second.seen))
-      return found->second.snapshot;
+      remembered = found->second.snapshot;
   }
+  if (remembered && same_bytes(*remembered)) return *remembered;
   ShowcaseSnapshot result = verify(raw, state, rules, &seen);
   std::lock_guard<std::mutex> hold(verified_lock);
   verified()[key] = {std::move(seen), result};

@@ -21,6 +21,9 @@ namespace velmora::showcase_updates {
 inline constexpr std::string_view PREFIX = "/showcase/v1/";
 inline constexpr std::string_view USER_AGENT = "Velmora-Shop/1";
 inline constexpr long TIMEOUT_SECONDS = 8;
+// One whole request, however slowly data keeps coming: room for the largest
+// file (16 MB) at some 450 kbit/s.
+inline constexpr std::chrono::seconds DEADLINE{300};
 // The file phase of one sync; what is left waits for the next sync.
 inline constexpr std::chrono::seconds FILE_BUDGET{60};
 

@@ -103,6 +103,7 @@ std::optional<std::string> Transport::get(std::string_view path, std::size_t max
   request.headers = {"User-Agent: " + std::string(USER_AGENT), "Accept: application/octet-stream"};
   if (!etag.empty()) request.headers.push_back("If-None-Match: " + std::string(etag));
   request.timeout_seconds = TIMEOUT_SECONDS;
+  request.deadline = DEADLINE;
   request.ca_file = routing_.ca_file;
   request.connect_to = routing_.connect_to;
 

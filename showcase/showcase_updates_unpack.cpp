@@ -10,6 +10,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/secure_crypto.h"
+#include "foundation/workers.h"
 #include "showcase/showcase_updates.h"
 
 namespace velmora::showcase_updates {
@@ -55,19 +56,26 @@ std::string inflate_gzip(std::string_view raw, std::size_t maximum) {
   // One byte past the cap tells a stream that is too long from one that fits.
   const std::size_t limit = maximum + 1;
   std::string output;
-  output.reserve(std::min(limit, std::max(claimed_size(raw), kStep)));
+  // One byte past the claim: an honest stream ends with room to spare, and
+  // its end is seen without growing the buffer once more.
+  output.reserve(std::min(limit, std::max(claimed_size(raw) + 1, kStep)));
 
   std::size_t produced = 0;
   std::string_view input = raw;
   int status = Z_OK;
   while (produced < limit) {
+    workers::throw_if_stopped();
     if (output.size() == produced) {
-      // Grow by doubling, never past the cap; the reserved hint spares the
-      // copies for an honest trailer without filling memory ahead of the data.
-      output.resize(std::min(limit, std::max(kStep, 2 * produced)));
+      // Grow by doubling, never past the cap nor (while there is room) past
+      // the reserved hint: an honest trailer spares every copy without
+      // filling memory ahead of the data.
+      std::size_t grown = std::min(limit, std::max(kStep, 2 * produced));
+      if (produced < output.capacity()) grown = std::min(grown, output.capacity());
+      output.resize(grown);
     }
+    // A step at a time, so a stop request is seen between steps.
     const std::size_t chunk_in = std::min<std::size_t>(input.size(), UINT_MAX);
-    const std::size_t chunk_out = std::min<std::size_t>(output.size() - produced, UINT_MAX);
+    const std::size_t chunk_out = std::min(output.size() - produced, kStep);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
     stream.avail_in = static_cast<uInt>(chunk_in);
     stream.next_out = reinterpret_cast<Bytef*>(output.data() + produced);

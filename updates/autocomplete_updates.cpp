@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "dictionary/autocomplete_store.h"
 #include "foundation/errors.h"
@@ -14,7 +13,6 @@
 #include "foundation/platform/file.h"
 #include "foundation/platform/links.h"
 #include "foundation/platform/path_text.h"
-#include "foundation/platform/thread_name.h"
 #include "foundation/secure_crypto.h"
 #include "updates/cache_maintenance.h"
 #include "updates/file_errors.h"
@@ -188,18 +186,17 @@ void CheckResult::put(std::string message) {
 std::shared_ptr<CheckResult> start_check(std::function<bool()> work) {
   auto result = std::make_shared<CheckResult>();
   if (!work) work = [] { return update(); };
-  // The thread holds the cell by shared_ptr and is not waited for at exit.
-  std::thread([result, work = std::move(work)] {
-    // Linux keeps 15 bytes of a thread's name.
-    platform::name_current_thread(THREAD_NAME);
+  // The thread holds the message alone, never the result that owns it.
+  result->thread_.start([state = result->state_, work = std::move(work)] {
     std::string message;
     try {
       message = work() ? "updated" : "current";
     } catch (...) {
       message = "offline";  // every failure becomes the "offline" status
     }
-    result->put(message);
-  }).detach();
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->message = std::move(message);
+  });
   return result;
 }
 

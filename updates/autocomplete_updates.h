@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "foundation/platform/file.h"
+#include "foundation/workers.h"
 #include "updates/update_service.h"
 
 namespace velmora::autocomplete_updates {
@@ -49,7 +50,10 @@ class ProcessLock {
 };
 
 // The one result of a background check: "updated", "current" or "offline",
-// empty until the worker has finished.
+// empty until the worker has finished. It owns the worker: when the last
+// holder lets it go (the poll that read it, or the closed window's timers),
+// the worker is stopped (a transfer gives up at once) and waited for within
+// a bound, so none outlives the program's window.
 class CheckResult {
  public:
   CheckResult();
@@ -57,11 +61,13 @@ class CheckResult {
   void put(std::string message);
 
  private:
+  friend std::shared_ptr<CheckResult> start_check(std::function<bool()> work);
   struct State;
   std::shared_ptr<State> state_;
+  workers::Group thread_{THREAD_NAME};
 };
-// Starts the "autocomplete-update" thread running work (update() by default);
-// it is not waited for at exit. The UI side polls the returned cell.
+// Starts the "autocomplete-update" thread running work (update() by default).
+// The UI side polls the returned cell.
 std::shared_ptr<CheckResult> start_check(std::function<bool()> work = {});
 
 }  // namespace velmora::autocomplete_updates

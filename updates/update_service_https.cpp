@@ -1,6 +1,7 @@
 // The update transport on the shared HTTPS GET: redirects are never followed
 // here (open_with checks each target first). The body is pulled in pieces, so
 // memory stays flat whatever the server sends.
+#include <chrono>
 #include <mutex>
 
 #include "foundation/errors.h"
@@ -11,6 +12,10 @@
 
 namespace velmora::update_service {
 namespace {
+
+// One whole fetch, however slowly data keeps coming: the largest installer
+// (1 GiB) at some 2.4 Mbit/s; the waits for data have their own time-out.
+constexpr std::chrono::minutes kDeadline{60};
 
 std::mutex settings_lock;
 HttpsTestSettings& settings() {
@@ -40,6 +45,7 @@ Exchange https_exchange(const std::string& url) {
   request.headers = {"User-Agent: Velmora-Updater/" + std::string(release_info::VERSION),
                      "Cache-Control: no-cache"};
   request.timeout_seconds = local.timeout_seconds;
+  request.deadline = kDeadline;
   request.ca_file = local.ca_file;
   request.connect_to = local.connect_to;
   http_get::Reply reply = http_get::open(request);

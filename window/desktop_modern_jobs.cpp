@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "foundation/errors.h"
 
@@ -48,8 +47,8 @@ struct JobPool::Task {
   std::exception_ptr error;
 };
 
-// Shared with the workers, so a worker still running at shutdown never
-// touches a freed pool.
+// Shared with the workers, so a worker let go after the wait at the pool's
+// end never touches a freed pool.
 struct JobPool::Queue {
   std::mutex mutex;
   std::condition_variable wake;
@@ -71,13 +70,13 @@ struct JobPool::Queue {
   }
 };
 
-JobPool::JobPool(int workers) : queue_(std::make_shared<Queue>()) {
+JobPool::JobPool(int workers) : queue_(std::make_shared<Queue>()), workers_("velmora-query") {
   for (int index = 0; index < workers; ++index)
-    std::thread(Queue::serve, queue_).detach();
+    workers_.start([queue = queue_] { Queue::serve(queue); });
 }
 
 JobPool::~JobPool() {
-  shutdown();
+  join();
 }
 
 int JobPool::invalidate(const std::string& key) {
@@ -128,6 +127,12 @@ void JobPool::shutdown() {
   for (const auto& task : dropped)
     task->cancel();
   queue_->wake.notify_all();
+  workers_.stop();
+}
+
+bool JobPool::join() {
+  shutdown();
+  return workers_.join();
 }
 
 }  // namespace velmora::desktop_modern

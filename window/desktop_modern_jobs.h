@@ -1,8 +1,10 @@
 #pragma once
 // The main window's background jobs: slow work (an Excel preview, a search)
-// runs on three workers, and its result comes back on the UI thread when
-// the window polls. One job per key: a newer submit or an invalidate of the
-// same key drops the older job's result, whatever state it is in.
+// runs on three "velmora-query" workers, and its result comes back on the UI
+// thread when the window polls. One job per key: a newer submit or an
+// invalidate of the same key drops the older job's result, whatever state it
+// is in. The pool's end stops and joins its workers within a bound, so no job
+// outlives the window that the program's exit follows.
 #include <any>
 #include <exception>
 #include <functional>
@@ -10,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "foundation/workers.h"
 
 namespace velmora::desktop_modern {
 
@@ -32,8 +36,12 @@ class JobPool {
   // callback's failure ends the pass; the rest stay for the next one.
   void poll();
   bool empty() const { return jobs_.empty(); }
-  // Cancels queued work and lets the workers end; never waits.
+  // Cancels queued work, asks a running job to stop (its network waits and
+  // long loops give up) and lets the workers end; never waits.
   void shutdown();
+  // shutdown(), then waits at most workers::QUIT_WAIT for the workers to end.
+  // True when they did.
+  bool join();
 
   struct Queue;
   struct Task;
@@ -47,6 +55,7 @@ class JobPool {
   };
 
   std::shared_ptr<Queue> queue_;
+  workers::Group workers_;
   std::vector<Entry> jobs_;
   std::map<std::string, int> generations_;
 };

@@ -37,4 +37,20 @@ std::size_t send_some(int socket, std::string_view bytes);
 // At most n bytes; 0 at the end of the stream; errors as send_some.
 std::size_t receive_some(int socket, char* buffer, std::size_t n);
 
+// While it lives, a write on this thread to a connection that the peer has
+// closed fails with EPIPE instead of raising SIGPIPE, which would end the
+// process: the TLS library writes with plain write(). Nothing is changed for
+// other threads, and nothing where the signal does not exist.
+class QuietBrokenPipe {
+ public:
+  QuietBrokenPipe() noexcept;
+  ~QuietBrokenPipe();
+  QuietBrokenPipe(const QuietBrokenPipe&) = delete;
+  QuietBrokenPipe& operator=(const QuietBrokenPipe&) = delete;
+
+ private:
+  bool was_blocked_ = true;
+  bool was_pending_ = true;
+};
+
 }  // namespace velmora::platform

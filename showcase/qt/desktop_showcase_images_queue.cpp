@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -32,8 +31,10 @@ PhotoQueue::PhotoQueue(QObject* owner, std::function<bool()> closed)
 }
 
 PhotoQueue::~PhotoQueue() {
-  // Workers finish a download in progress, then end; its result is dropped.
+  // A download in progress gives up; its result is dropped.
   channel_->stop();
+  threads_.stop();
+  threads_.join();
 }
 
 void PhotoQueue::set_transport(PhotoFetch transport) {
@@ -80,15 +81,16 @@ void PhotoQueue::start_workers() {
   std::erase_if(workers_, [](const auto& alive) { return !alive->load(); });
   while (workers_.size() < WORKERS) {
     auto alive = std::make_shared<std::atomic<bool>>(true);
-    // Detached: program exit never waits for a download.
-    std::thread(serve, channel_, alive).detach();
+    threads_.start([channel = channel_, alive] { serve(channel, alive); });
     workers_.push_back(std::move(alive));
   }
 }
 
 void PhotoQueue::finish() {
   if (channel_->stopped() || (closed_ && closed_())) {
+    // Program exit never waits for a download: one in progress gives up.
     channel_->stop();
+    threads_.stop();
     poll_.stop();
     return;
   }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/workers.h"
 #include "showcase/desktop_showcase_images.h"
 #include "showcase/desktop_showcase_images_channel.h"
 #include "showcase/showcase_product.h"
@@ -48,6 +49,8 @@ class PhotoQueue : public QObject {
   // owner is also the parent; closed tells whether its window's controller
   // has closed, which stops the queue for good.
   PhotoQueue(QObject* owner, std::function<bool()> closed);
+  // Stops the workers, cutting a download short, and waits for them within
+  // a bound: nothing of the queue outlives it.
   ~PhotoQueue() override;
 
   // From a picture's paint handler: queues the row's photo unless it is
@@ -93,6 +96,8 @@ class PhotoQueue : public QObject {
   std::vector<std::shared_ptr<std::atomic<bool>>> workers_;
   QTimer poll_;
   std::function<double()> clock_;
+  // Last, so the threads are joined before anything above goes.
+  workers::Group threads_{"shop-photo"};
 };
 
 }  // namespace velmora::desktop_showcase_images

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "knowledge/knowledge_client.h"
 #include "knowledge/knowledge_fallback.h"
 #include "knowledge/knowledge_transport.h"
+#include "net/system_proxy.h"
 #include "tests/support/fake_opener.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_ca.h"
@@ -278,11 +280,11 @@ TEST(Transport, ProxyHandsOverWithTheFullBudget) {
   EXPECT_EQ(r.read(), R"({"ok":true,"data":"via proxy"})");
   EXPECT_EQ(fallback->requests().size(), 1u);
   EXPECT_EQ(opener.idle_count(), 0u);
-  EXPECT_FALSE(proxy_applies("https", "sub.example"));
-  EXPECT_FALSE(proxy_applies("https", "other.test"));
-  EXPECT_FALSE(proxy_applies("http", "knowledge.test"));
+  EXPECT_FALSE(net::proxy_applies("https", "sub.example"));
+  EXPECT_FALSE(net::proxy_applies("https", "other.test"));
+  EXPECT_FALSE(net::proxy_applies("http", "knowledge.test"));
   ::setenv("no_proxy", "*", 1);
-  EXPECT_FALSE(proxy_applies("https", "knowledge.test"));
+  EXPECT_FALSE(net::proxy_applies("https", "knowledge.test"));
   ::unsetenv("https_proxy");
   ::unsetenv("no_proxy");
 }
@@ -318,6 +320,26 @@ TEST(TransportTls, VerifiesAgainstTheTrustStore) {
   KeepAliveOpener untrusted(server.url(), nullptr);
   std::string error = failure([&] { untrusted.open(post(server.url() + "/v1/terms")); });
   EXPECT_NE(error.find("CERTIFICATE_VERIFY_FAILED"), std::string::npos) << error;
+}
+
+TEST(TransportTls, APooledConnectionThePeerResetIsRetriedWithoutASignal) {
+  testing::TestCa ca;
+  LoopbackServer server([](auto&) { return ok(); },
+                        LoopbackServer::Tls{ca.server_cert(), ca.server_key()});
+  testing::TrustOnly trust(ca.ca_file());
+  KeepAliveOpener opener(server.url(), nullptr);
+  // A body of many TLS records: writing goes on after the peer's reset came.
+  const std::string body = R"({"page":0,"query":")" + std::string(200000, 'a') + R"("})";
+  EXPECT_EQ(opener.open(post(server.url() + "/v1/terms", body)).status(), 200);
+  server.drop_connections();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // As in a program that changed nothing: SIGPIPE would end the process.
+  struct DefaultAction {
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_DFL);
+    ~DefaultAction() { std::signal(SIGPIPE, previous); }
+  } default_action;
+  EXPECT_EQ(opener.open(post(server.url() + "/v1/terms", body)).status(), 200);
+  EXPECT_EQ(server.connections(), 2);
 }
 
 TEST(TransportTls, DigitsAndDotsThatAreNoAddressAreCheckedAsNames) {

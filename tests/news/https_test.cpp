@@ -222,5 +222,18 @@ TEST_F(FeedOverHttps, FailuresEndInTheSentenceOrTheStalePage) {
     EXPECT_EQ(request.target.find("/elsewhere"), std::string::npos);
 }
 
+TEST_F(FeedOverHttps, AReplyThatTricklesEndsAtTheRequestsDeadline) {
+  // Two bytes a second keep every wait short; the whole request still ends
+  // at its deadline (the program's is the feed's eight seconds).
+  routing.timeout_seconds = 5;
+  routing.deadline = std::chrono::seconds(1);
+  ServerReply slow = json_reply(entries(2));
+  slow.trickle = 0.5;
+  script([slow](const ServerRequest&) { return slow; });
+  EXPECT_EQ(failure(), kNoFeed);
+  EXPECT_EQ(medical_news::https_request(medical_news::FeedRequest{.timeout = 8}).deadline,
+            std::chrono::seconds(8));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -172,6 +172,67 @@ TEST_F(NewsPreferences, SavesAtMostTwoHundredArticles) {
   EXPECT_EQ(Preferences(path).value(), preferences.value());
 }
 
+// An article as long as the record allows, in Hangul: some 250 KB written.
+// Made and checked once; the others are copies under other ids.
+Json long_article(int number) {
+  static const Json first = [] {
+    const auto hangul = [](std::size_t count) {
+      std::string text;
+      for (std::size_t i = 0; i < count; ++i)
+        text += "가";
+      return text;
+    };
+    Json row = article("MED:0");
+    row["title"] = hangul(2000);
+    row["abstract"] = hangul(60000);
+    row["kind"] = hangul(2000);
+    row["authors"] = hangul(12000);
+    row["journal"] = hangul(1000);
+    row["license"] = "CC BY 4.0";
+    return medical_news::validated_row(row);
+  }();
+  Json row = first;
+  row["id"] = "MED:" + std::to_string(number);
+  row["url"] = "https://europepmc.org/article/MED/" + std::to_string(number);
+  return row;
+}
+
+Json record_of(const std::vector<Json>& articles) {
+  Json record = record_with(0);
+  for (const Json& row : articles)
+    record["saved"][row["id"].get<std::string>()] = row;
+  return record;
+}
+
+TEST_F(NewsPreferences, ARecordTheNextStartWouldRefuseIsNeverWritten) {
+  const std::string kTooLarge =
+      "저장한 소식의 분량이 너무 많아 더 저장할 수 없습니다. 먼저 읽은 소식의 저장을 해제해 "
+      "주세요.";
+  // As many long articles as fit under the read cap, and one more.
+  std::vector<Json> articles;
+  std::size_t size = medical_news::compact_json(record_with(0)).size();
+  while (size <= medical_news::PREFERENCES_CAP) {
+    articles.push_back(long_article(static_cast<int>(articles.size())));
+    // "<id>":<article>, and a comma before every member but the first.
+    size += articles.back()["id"].get<std::string>().size() + 3 +
+            medical_news::compact_json(articles.back()).size() + (articles.size() > 1 ? 1 : 0);
+  }
+  const Json over = articles.back();
+  articles.pop_back();
+  ASSERT_LT(articles.size(), medical_news::MAX_SAVED);
+
+  Preferences preferences(path);
+  preferences.save(record_of(articles));
+  // The reader's size rule, which the next start applies.
+  EXPECT_LE(fs::file_size(path), medical_news::PREFERENCES_CAP);
+  const std::string before = testing::read_file(path);
+
+  EXPECT_EQ(message_of([&] { preferences.toggle(over); }), kTooLarge);
+  EXPECT_EQ(testing::read_file(path), before);
+  EXPECT_EQ(preferences.value()["saved"].size(), articles.size());
+  EXPECT_TRUE(tmp_files(path.parent_path()).empty());
+}
+
 TEST_F(NewsPreferences, ToggleSavesTheValidatedArticle) {
   Preferences preferences(path);
   Json row = article("PMC:PMC5");

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -197,6 +198,17 @@ TEST_F(SyncGuard, TheActiveReleaseIsVerifiedOncePerChange) {
   const auto replaced = su::cached(state());
   ASSERT_TRUE(replaced);
   EXPECT_NE(replaced->data, back->data);
+  // Rewritten in place with other bytes of the same length and its time put
+  // back: size, time and identity are those remembered, the bytes are not.
+  const auto kept = fs::last_write_time(photo);
+  {
+    std::ofstream rewrite(photo, std::ios::binary | std::ios::in | std::ios::out);
+    rewrite << "photo of glovf";
+  }
+  fs::last_write_time(photo, kept);
+  EXPECT_FALSE(su::cached(state()));
+  testing::write_file(photo, "photo of glove");
+  EXPECT_TRUE(su::cached(state()));
   // The verified-whole form never keeps anything.
   EXPECT_TRUE(su::cached(state(), su::catalog_rules()));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/errors.h"
@@ -62,6 +63,26 @@ TEST(ShowcaseUnpack, OutputIsCappedWhileInflating) {
   const std::string step(1 << 20, 'b');
   EXPECT_EQ(su::inflate_gzip(gzip(step), step.size()).size(), step.size());
   EXPECT_EQ(refusal([&] { su::inflate_gzip(gzip(step), step.size() - 1); }), kShape);
+}
+
+TEST(ShowcaseUnpack, AnHonestTrailerCostsOneBufferAndNoCopy) {
+  // The output lands in the buffer reserved from the trailer's claim: a copy
+  // into a larger one would leave a capacity of twice the size or more.
+  const struct {
+    std::size_t size;
+    std::size_t maximum;
+  } cases[] = {
+      {1000, su::MAX_UNPACKED},           // below the first step
+      {1 << 20, su::MAX_UNPACKED},        // exactly one step
+      {3000001, su::MAX_UNPACKED},        // between two doublings
+      {3000001, 3000001},                 // exactly at the cap
+      {(1 << 22) + 7, su::MAX_UNPACKED},  // just past a doubling
+  };
+  for (const auto& c : cases) {
+    const std::string out = su::inflate_gzip(testing::gzip_repeated('c', c.size), c.maximum);
+    EXPECT_EQ(out.size(), c.size);
+    EXPECT_LE(out.capacity(), std::max<std::size_t>(c.size + 1, 1 << 20)) << c.size;
+  }
 }
 
 TEST(ShowcaseUnpack, ABombStopsAtTheRealCap) {

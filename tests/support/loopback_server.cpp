@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,14 +43,16 @@ struct Stream {
     buffer.append(chunk, std::size_t(n));
     return true;
   }
-  void send(const std::string& bytes) {
+  // False once the client is gone.
+  bool send(const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
       int n = ssl ? SSL_write(ssl, bytes.data() + sent, int(bytes.size() - sent))
                   : int(::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL));
-      if (n <= 0) return;
+      if (n <= 0) return false;
       sent += std::size_t(n);
     }
+    return true;
   }
 };
 
@@ -121,6 +124,13 @@ void LoopbackServer::drop_connections() {
 }
 
 void LoopbackServer::accept_loop() {
+  // The server's own writes to a client that hung up never raise SIGPIPE,
+  // even in a test that restores the signal's default action for its client
+  // side (the serving threads inherit this mask).
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stop_) {
     if (!wait_readable(listen_fd_, 20, stop_)) continue;
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -200,8 +210,19 @@ void LoopbackServer::serve(int fd, int id) {
       out +=
           "Content-Length: " + std::to_string(reply.announced.value_or(reply.body.size())) + "\r\n";
       if (reply.close) out += "Connection: close\r\n";
-      out += "\r\n" + reply.body;
-      stream.send(out);
+      out += "\r\n";
+      if (reply.trickle > 0) {
+        bool open = stream.send(out);
+        for (std::size_t at = 0; open && at < reply.body.size() && !stop_; at += reply.piece) {
+          if (at > 0)
+            for (double waited = 0; waited < reply.trickle && !stop_; waited += 0.01)
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          open = stream.send(reply.body.substr(at, reply.piece));
+        }
+        if (!open) goto done;
+      } else {
+        stream.send(out + reply.body);
+      }
       if (reply.close || reply.announced) goto done;
     }
   }

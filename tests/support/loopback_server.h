@@ -33,6 +33,8 @@ struct ServerReply {
   bool close = false;                    // send "Connection: close" and close after the reply
   bool drop = false;                     // close without any reply
   double delay = 0;                      // seconds before replying
+  double trickle = 0;                    // seconds between pieces of the body; 0: all at once
+  std::size_t piece = 1;                 // bytes of the body per piece when trickling
   std::optional<std::string> raw;        // bytes sent as they are instead of a reply
 };
 

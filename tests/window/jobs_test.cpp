@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "foundation/errors.h"
+#include "foundation/workers.h"
 #include "window/desktop_modern_jobs.h"
 
 namespace velmora::desktop_modern {
@@ -49,6 +52,38 @@ TEST(JobPoolTest, ValuesErrorsAndEmptyValues) {
       });
   drain(pool);
   EXPECT_EQ(seen, (std::vector<std::string>{"값", "검색하지 못했습니다.", "empty"}));
+}
+
+TEST(JobPoolTest, WorkersAreNamedVelmoraQueryAndJoinedAtTheEnd) {
+  std::string name;
+  std::atomic<bool> stopped{false};
+  {
+    JobPool pool;
+    pool.submit(
+        "named",
+        [] {
+          char buffer[32] = {};
+          pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+          return std::any(std::string(buffer));
+        },
+        [&](std::any value, std::exception_ptr) { name = std::any_cast<std::string>(value); });
+    drain(pool);
+    // A job still running when the pool goes is asked to stop and waited for.
+    std::promise<void> started;
+    pool.submit(
+        "long",
+        [&] {
+          started.set_value();
+          while (!workers::stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          stopped = true;
+          return std::any();
+        },
+        [](std::any, std::exception_ptr) {});
+    started.get_future().wait();
+  }
+  EXPECT_EQ(name, "velmora-query");
+  EXPECT_TRUE(stopped.load());
 }
 
 TEST(JobPoolTest, ANewerJobOfTheSameKeyWins) {

@@ -1,8 +1,6 @@
 // The checker's timers, its background tasks and the outcome of a check.
 #include "updates/ui/desktop_updates.h"
 
-#include <thread>
-
 #include "foundation/release_info.h"
 #include "updates/ui/desktop_updates_slot.h"
 #include "windows/win32/api.h"
@@ -86,13 +84,13 @@ std::shared_ptr<TaskSlot> Updates::background(Work work, Done done) {
   auto slot = std::make_shared<TaskSlot>();
   // The worker holds only its slot; a result that comes after the window
   // has gone is simply never read.
-  std::thread([slot, work = std::move(work)] {
+  threads_.start([slot, work = std::move(work)] {
     try {
       slot->put(work(*slot), nullptr);
     } catch (...) {
       slot->put({}, std::current_exception());
     }
-  }).detach();
+  });
   after(RESULT_POLL_MS, [this, slot, done = std::move(done)] { poll_result(slot, done); });
   return slot;
 }

@@ -16,6 +16,7 @@
 
 #include "foundation/json.h"
 #include "foundation/timer_host.h"
+#include "foundation/workers.h"
 #include "updates/ui/update_host.h"
 #include "updates/update_service.h"
 #include "window/desktop_modern_controller_parts.h"
@@ -99,6 +100,9 @@ class Updates final : public desktop_modern::UpdateChecker {
   std::optional<std::string> queued_;
   // Timer callbacks hold it weakly, so none runs once the checker is gone.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  // The checks and downloads; the checker's end stops them (a transfer gives
+  // up at once) and waits for them within a bound.
+  workers::Group threads_{"update-check"};
 };
 
 // The failure's message as the boxes show it.

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,6 +108,43 @@ std::size_t receive_some(int socket, char* buffer, std::size_t n) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) throw TimeoutError("timed out");
     throw OsError(std::strerror(errno), errno);
   }
+}
+
+namespace {
+
+sigset_t broken_pipe() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
+}
+
+bool pipe_signal_pending() noexcept {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+}  // namespace
+
+// The signal is blocked for this thread; one that a write raised meanwhile
+// stays pending and is taken back before the old mask returns.
+QuietBrokenPipe::QuietBrokenPipe() noexcept {
+  const sigset_t set = broken_pipe();
+  sigset_t old;
+  if (pthread_sigmask(SIG_BLOCK, &set, &old) != 0) return;
+  was_blocked_ = sigismember(&old, SIGPIPE) == 1;
+  was_pending_ = pipe_signal_pending();
+}
+
+QuietBrokenPipe::~QuietBrokenPipe() {
+  const sigset_t set = broken_pipe();
+  if (!was_pending_ && pipe_signal_pending()) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&set, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  if (!was_blocked_) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace velmora::platform

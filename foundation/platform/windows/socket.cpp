@@ -122,4 +122,8 @@ std::size_t receive_some(int socket, char* buffer, std::size_t n) {
   }
 }
 
+// Windows raises no signal for a closed connection.
+QuietBrokenPipe::QuietBrokenPipe() noexcept = default;
+QuietBrokenPipe::~QuietBrokenPipe() = default;
+
 }  // namespace velmora::platform

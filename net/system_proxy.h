@@ -1,7 +1,8 @@
 #pragma once
-// The system proxy configuration as the keep-alive transport and its fallback
-// opener both read it: the proxy environment variables when any is set;
-// otherwise, on Windows, the current user's Internet Settings.
+// The system proxy configuration, one decision for every HTTPS call (the
+// knowledge transport and its fallback opener, and the shared GET of the
+// downloaders): the proxy environment variables when any is set; otherwise,
+// on Windows, the current user's Internet Settings.
 #include <map>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace win32 {
 class Api;
 }
 
-namespace velmora::knowledge_transport {
+namespace velmora::net {
 
 // The proxy part of the Internet Settings: a proxy URL per scheme and the
 // bypass patterns ("*" wildcards, "<local>" for names without a dot).
@@ -43,4 +44,4 @@ bool has_internet_settings();
 // Windows would.
 void use_internet_settings_for_testing(bool on);
 
-}  // namespace velmora::knowledge_transport
+}  // namespace velmora::net

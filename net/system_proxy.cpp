@@ -1,4 +1,4 @@
-#include "knowledge/knowledge_proxy.h"
+#include "net/system_proxy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include "windows/win32/api.h"
 #include "windows/win32/wide.h"
 
-namespace velmora::knowledge_transport {
+namespace velmora::net {
 namespace {
 
 const char16_t* const kInternetSettings =
@@ -221,4 +221,4 @@ void use_internet_settings_for_testing(bool on) {
   testing_settings = on;
 }
 
-}  // namespace velmora::knowledge_transport
+}  // namespace velmora::net
