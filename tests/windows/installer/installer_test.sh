@@ -51,8 +51,13 @@ install() {
 uninstall() {
   local folder="$1"
   wine "$folder\\uninstall.exe" /S >/dev/null 2>&1 || return
+  local pid running
   for _ in $(seq 300); do
-    pgrep -f '~nsu[^\\]*\\Un\.exe' >/dev/null || return 0
+    running=0
+    for pid in $(pgrep -f '~nsu[^\\]*\\Un\.exe'); do
+      grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && running=1
+    done
+    [ "$running" = 0 ] && return 0
     sleep 0.1
   done
   fail "the uninstaller of $folder did not end"
