@@ -1,7 +1,10 @@
 ; Velmora's per-user installer (NSIS, a 64-bit Unicode installer like the program).
 ;
 ;   makensis -DSTAGE=<folder holding Velmora.exe and its files> -DVERSION=1.0.6
-;            -DOUTFILE=<installer.exe> [-DICON=<velmora.ico>] velmora.nsi
+;            -DOUTFILE=<installer.exe> [-DICON=<velmora.ico>] <this folder>/velmora.nsi
+;
+; with absolute paths (makensis works in the script's folder); bash runs
+; stage-files.sh beside it while the script is compiled.
 ;
 ; It takes the switches the update installer passes:
 ;   /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /DIR=<installation folder>
