@@ -7,6 +7,7 @@
 #include "classic/desktop_services.h"
 #include "classic/desktop_theme.h"
 #include "dictionary/client_terms.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/release_info.h"
 #include "settings/desktop_settings.h"
 #include "updates/ui/desktop_updates.h"
@@ -225,7 +226,7 @@ void App::build_header() {
   std::error_code error;
   const std::filesystem::path picture = folder / "velmora-64.png";
   if (std::filesystem::exists(picture, error)) {
-    brand_icon_ = tk.eval({"image", "create", "photo", "-file", picture.string()});
+    brand_icon_ = tk.eval({"image", "create", "photo", "-file", platform::path_text(picture)});
     const std::string label =
         widget("ttk::label", header, "brand", {"-image", *brand_icon_, "-style", "Page.TLabel"});
     pack(label, {"-side", "left", "-padx", "0 16"});

@@ -5,6 +5,7 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::autocomplete_store {
@@ -54,8 +55,10 @@ std::shared_ptr<const DataSet> current() {
 
 DataSet snapshot(std::string_view raw, const fs::path& directory, bool bundled) {
   Json payload = manifest(raw);
-  fs::path path = bundled ? directory / "autocomplete.cdb"
-                          : directory / (payload["file"]["sha256"].get<std::string>() + ".cdb");
+  fs::path path =
+      bundled
+          ? directory / "autocomplete.cdb"
+          : directory / platform::to_path(payload["file"]["sha256"].get<std::string>() + ".cdb");
   validate_file(path, payload);
   return DataSet{std::move(payload), std::move(path)};
 }
@@ -67,7 +70,7 @@ Json initialize(const fs::path& bundled, const fs::path& state) {
   DataSet best = snapshot(read_manifest(b / "autocomplete-data.json"), b, true);
   for (const char* name : {"active-data.json", "previous-data.json"}) {
     try {
-      DataSet candidate = snapshot(read_manifest(s / name), s / "data");
+      DataSet candidate = snapshot(read_manifest(s / platform::to_path(name)), s / "data");
       // Equal sequences prefer the state folder's copy.
       if (sequence_of(candidate.payload) >= sequence_of(best.payload)) {
         validate_database(candidate.path, candidate.payload);

@@ -9,6 +9,7 @@
 #include "foundation/cipher/secure_cipher.h"
 #include "foundation/platform/c_file.h"
 #include "foundation/platform/file_info.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "foundation/text.h"
@@ -178,7 +179,7 @@ void validate_file(const fs::path& path, const Json& item) {
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_c_file(path, "rb"),
                                                      &std::fclose);
-  if (!in) throw_os_error(path.string(), errno);
+  if (!in) throw_os_error(platform::path_text(path), errno);
   char head[16] = {};
   std::size_t n = std::fread(head, 1, sizeof head, in.get());
   if (n == 16 && std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16))

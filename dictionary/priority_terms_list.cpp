@@ -10,6 +10,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/platform/file_info.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/text.h"
 
 namespace velmora::priority_terms {
@@ -61,8 +62,8 @@ bool read_priority(const std::string& raw, long& out) {
 fs::path source(const std::string& role) {
   if (role != "physician" && role != "pharmacist") throw ValueError("Unknown priority list role");
   std::string chosen = app_paths::development_env("VELMORA_PRIORITY_FILE");
-  if (!chosen.empty()) return chosen;
-  return app_paths::config() / ("priority-" + role + ".csv");
+  if (!chosen.empty()) return platform::to_path(chosen);
+  return app_paths::config() / platform::to_path("priority-" + role + ".csv");
 }
 
 std::vector<Entry> parse(std::string_view raw) {
@@ -115,7 +116,7 @@ std::string read_list(const fs::path& path) {
 Snapshot snapshot(const fs::path& path) {
   detail::State& s = detail::state();
   std::lock_guard guard(s.lock);
-  const std::string key = path.string();
+  const std::string key = platform::path_text(path);
   platform::FileInfo status;
   try {
     status = platform::file_info(path);
@@ -160,8 +161,9 @@ Snapshot snapshot(const fs::path& path) {
 Json status(const std::string& role) {
   fs::path path = source(role);
   Snapshot current = snapshot(path);
-  return Json{
-      {"path", path.string()}, {"count", current.entries->size()}, {"error", current.error}};
+  return Json{{"path", platform::path_text(path)},
+              {"count", current.entries->size()},
+              {"error", current.error}};
 }
 
 }  // namespace velmora::priority_terms

@@ -6,6 +6,7 @@
 #include "dictionary/priority_terms.h"
 #include "dictionary/priority_terms_state.h"
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/text.h"
 
 namespace velmora::priority_terms {
@@ -44,8 +45,8 @@ std::vector<Json> operator_rows(std::string_view query, const Json& settings, in
   for (const std::string& word : excluded)
     sorted_excluded.push_back(word);
   // The path's bytes stay apart: they need not be UTF-8, which JSON text must be.
-  std::string key =
-      json::dump_compact(Json::array({a, sorted_excluded, limit})) + '\0' + path.string();
+  std::string key = json::dump_compact(Json::array({a, sorted_excluded, limit})) + '\0' +
+                    platform::path_text(path);
   detail::State& s = detail::state();
   std::vector<Json> rows;
   if (s.results.find(key, rows)) return rows;

@@ -8,6 +8,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_store.h"
 #include "foundation/text.h"
 #include "foundation/text_number.h"
@@ -170,7 +171,7 @@ namespace {
 // A file name is bytes on Linux and may be no UTF-8 ("caf\xe9.xls"); stored
 // as given it would make the whole term-list file unreadable.
 std::string readable_name(const std::filesystem::path& path) {
-  return text::well_formed(path.filename().string());
+  return text::well_formed(platform::path_text(path.filename()));
 }
 
 // The report of the rows read; file_bytes gives the content that is digested.
@@ -270,7 +271,7 @@ std::string read_bounded(const std::filesystem::path& path) {
 // One read serves both the rows and the digest, so they always agree.
 Json preview(const std::filesystem::path& path) {
   std::string bytes = read_bounded(path);
-  Workbook book = read_workbook(bytes, path.string());
+  Workbook book = read_workbook(bytes, platform::generic_path_text(path));
   return report(book, path, [&bytes] { return std::move(bytes); });
 }
 

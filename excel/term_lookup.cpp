@@ -10,6 +10,7 @@
 #include "excel/term_store.h"
 #include "foundation/errors.h"
 #include "foundation/platform/file_info.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/text.h"
 
 namespace velmora::excel_terms {
@@ -84,7 +85,7 @@ std::vector<Json> lookup(std::string_view query, const Json& settings, int limit
   }
   long long mtime_ns = info.modified_ns;
   long long size = static_cast<long long>(info.size);
-  auto& cached = s.cache[path.string()];
+  auto& cached = s.cache[platform::path_text(path)];
   if (!cached || cached->mtime_ns != mtime_ns || cached->size != size) {
     auto fresh = build(role, mtime_ns, size);  // a failed build keeps the old index
     cached = std::move(fresh);

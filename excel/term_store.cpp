@@ -9,6 +9,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/json_file.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/text.h"
 
@@ -82,7 +83,7 @@ std::optional<std::filesystem::path> set_base_folder(std::optional<std::filesyst
 
 std::filesystem::path location(const std::string& role) {
   if (role != "physician" && role != "pharmacist") throw ValueError("직업을 확인하세요.");
-  return base_folder() / ("excel-terms-" + role + ".json");
+  return base_folder() / platform::to_path("excel-terms-" + role + ".json");
 }
 
 Json load(const std::string& role) {
@@ -117,8 +118,9 @@ void write(const std::string& role, const Json& data) {
   }
   if (total > MAX_ENTRIES) throw ValueError("등록 목록은 합계 20000행까지 가능합니다.");
   // Flushed to the device before the rename: a crash never leaves the lists empty.
-  secure_crypto::atomic_write(path, json::dump_compact(data), path.filename().string() + ".");
-  detail::state().cache.erase(path.string());
+  secure_crypto::atomic_write(path, json::dump_compact(data),
+                              platform::path_text(path.filename()) + ".");
+  detail::state().cache.erase(platform::path_text(path));
 }
 
 bool registrable(const Json& entry) {

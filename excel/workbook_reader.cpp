@@ -4,6 +4,7 @@
 #include "excel/workbook.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::excel_terms {
 namespace {
@@ -28,7 +29,7 @@ Workbook read_rows(const std::filesystem::path& path) {
   // One bounded read from the opened file: no size taken apart from the read.
   std::string bytes = file_io::read_file(path, MAX_FILE_BYTES);
   if (bytes.size() > MAX_FILE_BYTES) throw ValueError("엑셀 파일은 10MB 이하로 등록하세요.");
-  return read_workbook(bytes, path.string());
+  return read_workbook(bytes, platform::generic_path_text(path));
 }
 
 Workbook read_workbook(std::string_view bytes, const std::string& name) {

@@ -9,6 +9,8 @@
 #include "foundation/file_io.h"
 #include "foundation/json.h"
 #include "foundation/platform/folders.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/product_edition.h"
 #include "foundation/project_paths.h"
 
@@ -72,8 +74,8 @@ fs::path config() {
   State& s = state();
   std::lock_guard guard(s.lock);
   if (!s.config)
-    s.config =
-        platform::home_folder() / ".config" / config_name(std::string(product_edition::ROLE), dev);
+    s.config = platform::home_folder() / ".config" /
+               platform::to_path(config_name(std::string(product_edition::ROLE), dev));
   return *s.config;
 }
 
@@ -118,8 +120,9 @@ fs::path development_dictionary_generation() {
   if (!generation || !generation->is_string() ||
       !std::regex_match(generation->get_ref<const std::string&>(), pattern))
     throw ValueError("개발 사전 이름을 확인하세요.");
-  fs::path base = fs::weakly_canonical(fs::absolute(data / "vocabulary-generations"));
-  fs::path folder = fs::weakly_canonical(base / generation->get<std::string>());
+  fs::path base = platform::weakly_canonical_path(fs::absolute(data / "vocabulary-generations"));
+  fs::path folder =
+      platform::weakly_canonical_path(base / platform::to_path(generation->get<std::string>()));
   if (folder.parent_path() != base || !is_regular(folder / "physician.sqlite3") ||
       !is_regular(folder / "pharmacy.sqlite3") || !is_regular(folder / "report.json"))
     throw ValueError("준비된 개발 사전을 찾을 수 없습니다.");
@@ -131,7 +134,7 @@ fs::path development_dictionary_generation() {
 fs::path dictionary_path(const std::string& kind, const fs::path& original) {
   if (!development()) return original;
   if (kind != "physician" && kind != "pharmacy") throw ValueError("Unknown dictionary kind");
-  fs::path path = development_dictionary_generation() / (kind + ".sqlite3");
+  fs::path path = development_dictionary_generation() / platform::to_path(kind + ".sqlite3");
   std::error_code ec;
   if (fs::exists(path, ec)) return path;
   throw FileNotFoundError("개발 자료를 먼저 준비하세요: developer_data");

@@ -5,6 +5,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/platform/file.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::secure_crypto {
@@ -31,7 +32,8 @@ platform::File create_temporary(const std::filesystem::path& folder, std::string
   options.permissions = 0600;
   for (int attempt = 0;; ++attempt) {
     try {
-      return platform::File(folder / (std::string(prefix) + random_part() + ".tmp"), options);
+      return platform::File(
+          folder / platform::to_path(std::string(prefix) + random_part() + ".tmp"), options);
     } catch (const OsError& error) {
       if (error.errno_value() != EEXIST || attempt > 100) throw;
     }
@@ -45,7 +47,7 @@ void set_atomic_write_fault_for_testing(void (*fault)(const std::filesystem::pat
 }
 
 void atomic_write(const std::filesystem::path& path, std::string_view raw) {
-  atomic_write(path, raw, path.filename().string() + ".");
+  atomic_write(path, raw, platform::path_text(path.filename()) + ".");
 }
 
 void atomic_write(const std::filesystem::path& path, std::string_view raw,
@@ -54,7 +56,7 @@ void atomic_write(const std::filesystem::path& path, std::string_view raw,
   if (folder.empty()) folder = ".";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw_os_error(folder.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(folder), ec.value());
 
   platform::File file = create_temporary(folder, temporary_prefix);
   const std::filesystem::path temporary = file.path();

@@ -11,17 +11,19 @@ else()
 endif()
 # The knowledge transport's sockets and the event loop's wake signal too.
 set(VELMORA_SEAM_SOURCES file.cpp file_info.cpp byte_lock.cpp folders.cpp named_mutex.cpp
-    process.cpp protection.cpp thread_name.cpp text_lines.cpp socket.cpp wake_signal.cpp c_file.cpp)
+    process.cpp protection.cpp thread_name.cpp text_lines.cpp socket.cpp wake_signal.cpp c_file.cpp
+    path_text.cpp links.cpp)
 if(WIN32)
   list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp winsock.cpp)
 endif()
 list(TRANSFORM VELMORA_SEAM_SOURCES
      PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)
-# What every system shares: how a mutex or process handle changes owner, and
-# how text gets the system's line ends.
+# What every system shares: how a mutex or process handle changes owner, how
+# text gets the system's line ends, and the walk of a tree that enters no link.
 list(APPEND VELMORA_SEAM_SOURCES ${VELMORA_FOUNDATION_DIR}/platform/named_mutex.cpp
      ${VELMORA_FOUNDATION_DIR}/platform/process.cpp
-     ${VELMORA_FOUNDATION_DIR}/platform/text_lines.cpp)
+     ${VELMORA_FOUNDATION_DIR}/platform/text_lines.cpp
+     ${VELMORA_FOUNDATION_DIR}/platform/links.cpp)
 
 add_library(velmora_foundation_core STATIC
   ${VELMORA_FOUNDATION_DIR}/errors.cpp

@@ -1,6 +1,8 @@
 #include "foundation/project_paths.h"
 
 #include "foundation/app_paths.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::project_paths {
 namespace {
@@ -17,8 +19,9 @@ fs::path app_dir() {
 #else
   // A development build runs from the developer's source tree.
   std::error_code ec;
-  fs::path dir = fs::canonical(VELMORA_SOURCE_DIR, ec);
-  return ec ? fs::path(VELMORA_SOURCE_DIR) : dir;
+  const fs::path source = platform::to_path(VELMORA_SOURCE_DIR);
+  fs::path dir = platform::canonical_path(source, ec);
+  return ec ? source : dir;
 #endif
 }
 
@@ -27,13 +30,13 @@ fs::path app_dir() {
 Layout layout_for(const fs::path& app) {
   Layout l;
   l.app_dir = app;
-  l.reorganized = app.filename() == kReorganizedAppName &&
+  l.reorganized = app.filename() == platform::to_path(kReorganizedAppName) &&
                   app.parent_path().filename() == fs::path(u8"01_프로그램");
   if (l.reorganized) {
     l.project_root = app.parent_path().parent_path();
     l.medical_data = l.project_root / u8"03_의료자료/의료원천";
     l.developer_data = l.project_root / u8"03_의료자료/개발수집자료";
-    l.prototype_db = l.project_root / u8"03_의료자료" / fs::path(kPrototypeFolder) /
+    l.prototype_db = l.project_root / u8"03_의료자료" / platform::to_path(kPrototypeFolder) /
                      "clinical_knowledge.sqlite3";
     l.build_dir = l.project_root / u8"05_개발환경과_빌드/Windows빌드기록";
     l.releases_dir = l.project_root / u8"04_배포파일";

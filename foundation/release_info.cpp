@@ -1,6 +1,7 @@
 #include "foundation/release_info.h"
 
 #include "foundation/app_paths.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::release_info {
 
@@ -20,7 +21,7 @@ std::string icon_name_for(std::string_view role) {
 }
 
 std::filesystem::path icon() {
-  return app_paths::root() / "assets" / icon_name_for(ROLE);
+  return app_paths::root() / "assets" / platform::to_path(icon_name_for(ROLE));
 }
 
 std::filesystem::path logo() {

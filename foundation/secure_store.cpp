@@ -8,6 +8,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/platform/c_file.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::secure_store {
 namespace {
@@ -31,14 +32,14 @@ std::filesystem::path data_path(const std::string&, const std::filesystem::path&
 std::string digest(const std::filesystem::path& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_c_file(path, "rb"),
                                                        &std::fclose);
-  if (!file) throw_os_error(path.string(), errno);
+  if (!file) throw_os_error(platform::path_text(path), errno);
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
   char buf[1 << 16];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0)
     EVP_DigestUpdate(ctx.get(), buf, n);
-  if (std::ferror(file.get())) throw_os_error(path.string(), errno ? errno : EIO);
+  if (std::ferror(file.get())) throw_os_error(platform::path_text(path), errno ? errno : EIO);
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned len = 0;
   EVP_DigestFinal_ex(ctx.get(), out, &len);

@@ -8,6 +8,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "knowledge/knowledge_client_settings.h"
 
@@ -84,7 +85,7 @@ std::shared_ptr<Client> client() {
   options.allow_loopback = app_paths::development();
   options.automatic = true;
   if (state.factory) options.opener = state.factory(url);
-  std::filesystem::path file = app_paths::config() / kTokenFile;
+  std::filesystem::path file = app_paths::config() / platform::to_path(kTokenFile);
   Json token = stored_token(file, url);
   if (!token.is_null()) {
     state.client = std::make_shared<Client>(url, token, options);
@@ -94,7 +95,7 @@ std::shared_ptr<Client> client() {
   auto built = std::make_shared<Client>(url, fresh, options);
   std::error_code ec;
   std::filesystem::create_directories(app_paths::config(), ec);
-  if (ec) throw OsError(ec.message() + ": " + app_paths::config().string(), ec.value());
+  if (ec) throw OsError(ec.message() + ": " + platform::path_text(app_paths::config()), ec.value());
   Json record{{"url", url}, {"token", fresh}};
   secure_crypto::atomic_write(file, secure_crypto::protect(json::dump_ascii(record)));
   state.client = built;

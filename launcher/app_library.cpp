@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "launcher/app/app_entry.h"
 #include "launcher/library_loader.h"
 
@@ -39,8 +40,8 @@ std::string file_name() {
 }
 
 void initialize(const std::filesystem::path& program_folder) {
-  auto entry = reinterpret_cast<decltype(&velmora_app_initialize)>(
-      library_loader::function(program_folder / file_name(), "velmora_app_initialize"));
+  auto entry = reinterpret_cast<decltype(&velmora_app_initialize)>(library_loader::function(
+      program_folder / platform::to_path(file_name()), "velmora_app_initialize"));
   VelmoraAppFailure failure{};
   check(entry(&failure), failure);
 }
@@ -48,11 +49,11 @@ void initialize(const std::filesystem::path& program_folder) {
 void run(const std::filesystem::path& program_folder, const std::vector<std::string>& arguments,
          const std::filesystem::path& plugin_folder) {
   auto entry = reinterpret_cast<decltype(&velmora_app_run)>(
-      library_loader::function(program_folder / file_name(), "velmora_app_run"));
+      library_loader::function(program_folder / platform::to_path(file_name()), "velmora_app_run"));
   std::vector<const char*> argv;
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
-  std::string plugins = plugin_folder.string();
+  std::string plugins = platform::path_text(plugin_folder);
   VelmoraAppFailure failure{};
   check(entry(static_cast<int>(argv.size()), argv.data(),
               plugins.empty() ? nullptr : plugins.c_str(), &failure),
@@ -61,9 +62,9 @@ void run(const std::filesystem::path& program_folder, const std::vector<std::str
 
 Json self_check(const std::filesystem::path& program_folder, bool online,
                 const std::filesystem::path& plugin_folder) {
-  auto entry = reinterpret_cast<decltype(&velmora_app_self_check)>(
-      library_loader::function(program_folder / file_name(), "velmora_app_self_check"));
-  std::string plugins = plugin_folder.string();
+  auto entry = reinterpret_cast<decltype(&velmora_app_self_check)>(library_loader::function(
+      program_folder / platform::to_path(file_name()), "velmora_app_self_check"));
+  std::string plugins = platform::path_text(plugin_folder);
   std::string report;
   VelmoraAppFailure failure{};
   check(entry(online ? 1 : 0, plugins.empty() ? nullptr : plugins.c_str(), &collect, &report,

@@ -8,6 +8,7 @@
 #include "excel/preview.h"
 #include "foundation/errors.h"
 #include "foundation/platform/c_file.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/utf8.h"
 #include "launcher/qt_libraries.h"
 #include "windows/win32/api.h"
@@ -76,10 +77,10 @@ void write_report(const fs::path& path, const Json& report) {
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_c_file(path, "wb"),
                                                        &std::fclose);
-  if (!file) throw_os_error(path.string(), errno);
+  if (!file) throw_os_error(platform::path_text(path), errno);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
       std::fclose(file.release()) != 0)
-    throw_os_error(path.string(), errno ? errno : EIO);
+    throw_os_error(platform::path_text(path), errno ? errno : EIO);
 }
 
 int main(const std::vector<std::string>& arguments, const DesktopStart& desktop,
@@ -91,13 +92,13 @@ int main(const std::vector<std::string>& arguments, const DesktopStart& desktop,
     list.insert(list.end(), rest.begin(), rest.end());
 
     if (list.size() == 4 && list[1] == "--excel-check")
-      return run_check(list[3], [&list] {
+      return run_check(platform::to_path(list[3]), [&list] {
         verify_bundle();
-        return excel_check(list[2]);
+        return excel_check(platform::to_path(list[2]));
       });
     if (list.size() == 3 && (list[1] == "--self-check" || list[1] == "--online-self-check")) {
       bool online = list[1] == "--online-self-check";
-      return run_check(list[2], [online, &self_check] {
+      return run_check(platform::to_path(list[2]), [online, &self_check] {
         // The check runs inside the application library, one of the files
         // the list covers: none of its code runs before the list is checked.
         verify_bundle();

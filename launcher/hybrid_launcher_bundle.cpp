@@ -6,6 +6,8 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "launcher/hybrid_launcher.h"
@@ -51,11 +53,12 @@ bool inside(const fs::path& target, const fs::path& base) {
 bool damaged(const fs::path& base, const std::string& text, const Json& expected) {
   if (windows_absolute(text) || has_parent_component(text)) return true;
   if (text.find(':') != std::string::npos || text.find('\\') != std::string::npos) return true;
-  fs::path target = base / fs::path(text).relative_path();
+  fs::path target = base / platform::to_path(text).relative_path();
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(target, ec))) return true;
+  if (platform::is_link(target)) return true;
   // A leading "/" leaves the base (the root of its drive on Windows).
-  fs::path resolved = fs::weakly_canonical(text.starts_with('/') ? fs::path(text) : target, ec);
+  fs::path resolved =
+      platform::weakly_canonical_path(text.starts_with('/') ? platform::to_path(text) : target, ec);
   if (ec || !inside(resolved, base)) return true;
   return !expected.is_string() || secure_store::digest(target) != expected.get<std::string>();
 }
@@ -68,8 +71,8 @@ void verify_bundle() {
 
 void verify_bundle(const fs::path& program_folder) {
   std::error_code ec;
-  fs::path base = fs::canonical(program_folder, ec);
-  if (ec) throw_os_error(program_folder.string(), ec.value());
+  fs::path base = platform::canonical_path(program_folder, ec);
+  if (ec) throw_os_error(platform::path_text(program_folder), ec.value());
   std::string raw =
       file_io::read_file(base / "bundle-integrity.json", secure_crypto::MAX_ENVELOPE_BYTES);
   Json payload = secure_crypto::verified(raw, "application-files");

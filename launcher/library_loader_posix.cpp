@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "launcher/library_loader.h"
 
 namespace velmora::library_loader {
@@ -10,7 +11,7 @@ namespace {
 
 std::string loader_error(const std::filesystem::path& path) {
   const char* text = ::dlerror();
-  return text != nullptr ? text : path.string();
+  return text != nullptr ? text : platform::path_text(path);
 }
 
 }  // namespace
@@ -27,12 +28,14 @@ bool is_loaded(const std::string& name) {
 }
 
 void load_for_life(const std::filesystem::path& path) {
-  if (!path.is_absolute()) throw ValueError("Library path is not absolute: " + path.string());
+  if (!path.is_absolute())
+    throw ValueError("Library path is not absolute: " + platform::path_text(path));
   if (::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) throw OsError(loader_error(path));
 }
 
 void* function(const std::filesystem::path& library, const char* name) {
-  if (!library.is_absolute()) throw ValueError("Library path is not absolute: " + library.string());
+  if (!library.is_absolute())
+    throw ValueError("Library path is not absolute: " + platform::path_text(library));
   void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) throw OsError(loader_error(library));
   void* address = ::dlsym(handle, name);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "launcher/library_loader.h"
 #include "windows/win32/wide.h"
 
@@ -30,12 +31,12 @@ std::string system_text(DWORD error) {
 // program's folder and the system's; never the working folder or PATH.
 HMODULE load(const std::filesystem::path& path) {
   if (!path.is_absolute())
-    throw ValueError("Library path is not absolute: " + win32::narrow(path.u16string()));
+    throw ValueError("Library path is not absolute: " + platform::path_text(path));
   HMODULE module = LoadLibraryExW(
       path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
     const DWORD error = GetLastError();
-    throw OsError(win32::narrow(path.u16string()) + ": " + system_text(error), EIO);
+    throw OsError(platform::path_text(path) + ": " + system_text(error), EIO);
   }
   return module;
 }

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "launcher/library_loader.h"
 
 namespace velmora::qt_libraries {
@@ -106,7 +108,7 @@ std::vector<std::string> configure(const std::vector<std::string>& arguments) {
 
 void use_replacement(const std::string& directory) {
   std::error_code ec;
-  fs::path root = fs::canonical(fs::absolute(directory), ec);
+  fs::path root = platform::canonical_path(fs::absolute(platform::to_path(directory)), ec);
   if (ec) throw_os_error(directory, ec.value());
   // Every check comes before anything in the process changes.
   check_package(root, SUPPORT, SUPPORT_RUNTIME);
@@ -116,17 +118,19 @@ void use_replacement(const std::string& directory) {
   fs::path qt = root / QT.folder;
   std::vector<fs::path> order;
   for (const std::string& name : FIVE) {
-    order.push_back(qt / name);
-    if (SUPPORT_AFTER_CORE && order.size() == 1) order.push_back(support / SUPPORT_RUNTIME);
+    order.push_back(qt / platform::to_path(name));
+    if (SUPPORT_AFTER_CORE && order.size() == 1)
+      order.push_back(support / platform::to_path(SUPPORT_RUNTIME));
   }
-  if (!SUPPORT_AFTER_CORE) order.push_back(support / SUPPORT_RUNTIME);
-  order.push_back(qt / LAYER_RUNTIME);
+  if (!SUPPORT_AFTER_CORE) order.push_back(support / platform::to_path(SUPPORT_RUNTIME));
+  order.push_back(qt / platform::to_path(LAYER_RUNTIME));
   for (const fs::path& library : order)
     library_loader::load_for_life(library);  // never released
 
   fs::path plugins = is_folder(qt / "plugins") ? qt / "plugins" : qt / "qt-plugins";
-  library_loader::set_environment("QT_PLUGIN_PATH", plugins.string());
-  library_loader::set_environment("QT_QPA_PLATFORM_PLUGIN_PATH", (plugins / "platforms").string());
+  library_loader::set_environment("QT_PLUGIN_PATH", platform::path_text(plugins));
+  library_loader::set_environment("QT_QPA_PLATFORM_PLUGIN_PATH",
+                                  platform::path_text(plugins / "platforms"));
   std::lock_guard guard(lock());
   chosen_plugins() = plugins;
 }

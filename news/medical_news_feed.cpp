@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_store.h"
 #include "news/medical_news_article.h"
 #include "news/medical_news_constants.h"
@@ -56,21 +58,21 @@ void prune(const fs::path& folder) {
   std::vector<std::pair<fs::file_time_type, fs::path>> files;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!cache_file_name(it->path().filename().string())) continue;
+    if (!cache_file_name(platform::path_text(it->path().filename()))) continue;
     std::error_code stat;
-    if (!fs::is_regular_file(it->symlink_status(stat))) continue;
+    if (!fs::is_regular_file(platform::link_status(it->path(), stat))) continue;
     fs::file_time_type modified = fs::last_write_time(it->path(), stat);
     if (stat) continue;  // gone since the listing
     files.emplace_back(modified, it->path());
   }
-  if (ec) throw OsError(folder.string() + ": " + ec.message(), ec.value());
+  if (ec) throw OsError(platform::path_text(folder) + ": " + ec.message(), ec.value());
   if (files.size() <= kKeptPages) return;
   std::sort(files.begin(), files.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t i = kKeptPages; i < files.size(); ++i) {
     fs::remove(files[i].second, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
-      throw OsError(files[i].second.string() + ": " + ec.message(), ec.value());
+      throw OsError(platform::path_text(files[i].second) + ": " + ec.message(), ec.value());
   }
 }
 
@@ -147,7 +149,7 @@ Json feed(const Json& specialty, const Json& topic, const Json& days, const Feed
   const Microseconds now = std::chrono::floor<std::chrono::microseconds>(instant);
   const std::string fetched = format_utc(now);
   const fs::path folder = call.cache.empty() ? CACHE() : call.cache;
-  const fs::path path = folder / cache_name(options, call.cursor);
+  const fs::path path = folder / platform::to_path(cache_name(options, call.cursor));
 
   std::optional<Cached> stale = read_cached(path, options, call.cursor, now);
   if (stale && !call.force && stale->age >= 0 && stale->age < REFRESH_SECONDS &&

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "news/medical_news_article.h"
 #include "news/medical_news_feed.h"
 #include "news/medical_news_files.h"
@@ -63,7 +64,7 @@ Preferences::Preferences(fs::path path) : path_(std::move(path)), value_(default
   try {
     std::error_code ec;
     bool exists = fs::exists(path_, ec);
-    if (ec) throw OsError(path_.string() + ": " + ec.message(), ec.value());
+    if (ec) throw OsError(platform::path_text(path_) + ": " + ec.message(), ec.value());
     if (exists) value_ = load(path_);
   } catch (const OsError&) {
     error_ = kDamaged;

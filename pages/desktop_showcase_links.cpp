@@ -7,6 +7,7 @@
 #include "foundation/secure_crypto.h"
 #include "pages/desktop_showcase_masthead.h"
 #include "qt/kit/desktop_modern_kit.h"
+#include "qt/qt_paths.h"
 #include "showcase/product_showcase_constants.h"
 #include "showcase/product_showcase_fields.h"
 #include "window/desktop_modern_prompts.h"
@@ -94,7 +95,7 @@ void ShowcaseLinks::open_product(const ShowcaseProduct& row) {
   if (state.demo) {
     QString uri;
     try {
-      uri = QUrl::fromLocalFile(QString::fromStdString(seller_page().string())).toString();
+      uri = QUrl::fromLocalFile(qt_paths::to_qstring(seller_page())).toString();
     } catch (const OsError&) {
     } catch (const ValueError&) {
     }

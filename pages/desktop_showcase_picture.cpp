@@ -12,7 +12,10 @@
 #include <optional>
 
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "qt/desktop_modern_style.h"
+#include "qt/qt_paths.h"
 #include "showcase/desktop_showcase_images.h"
 #include "showcase/product_showcase_constants.h"
 
@@ -30,12 +33,12 @@ bool has_entry(const ShowcaseProduct& row) {
 std::optional<fs::path> photo_file(const ShowcaseProduct& row) {
   if (has_entry(row)) return desktop_showcase_images::read_photo(row);
   std::optional<fs::path> assets;
-  if (row._assets) assets = fs::path(row._assets->str());
+  if (row._assets) assets = platform::to_path(row._assets->str());
   return product_showcase::product_image(row.image, assets);
 }
 
 QPixmap decode(const fs::path& path) {
-  QImageReader reader(QString::fromStdString(path.string()));
+  QImageReader reader(qt_paths::to_qstring(path));
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   // Refused from the header: a huge image is never decoded.
@@ -66,13 +69,13 @@ QSize ProductPicture::decode_size(QSize size) {
 }
 
 QString ProductPicture::cache_key(const fs::path& path) {
-  const fs::path resolved = fs::canonical(fs::absolute(path));
+  const fs::path resolved = platform::canonical_path(fs::absolute(path));
   const auto modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             fs::last_write_time(resolved).time_since_epoch())
                             .count();
   const auto bytes = fs::file_size(resolved);
   return QString("velmora-shop:%1:%2:%3")
-      .arg(QString::fromStdString(resolved.string()))
+      .arg(qt_paths::to_qstring(resolved))
       .arg(static_cast<qlonglong>(modified))
       .arg(static_cast<qulonglong>(bytes));
 }

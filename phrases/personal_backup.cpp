@@ -13,6 +13,7 @@
 #include "foundation/file_io.h"
 #include "foundation/json_file.h"
 #include "foundation/platform/file_info.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "foundation/text.h"
@@ -76,7 +77,7 @@ std::string digest_of(const Json& backup) {
 std::optional<std::string> current_bytes(const fs::path& path) {
   std::error_code ec;
   bool exists = fs::exists(path, ec);
-  if (ec) throw_os_error(path.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(path), ec.value());
   if (!exists) return std::nullopt;
   return file_io::read_file(path);
 }
@@ -148,18 +149,18 @@ Restoration restore(const fs::path& path, const fs::path& directory) {
 
   std::error_code ec;
   fs::create_directories(directory, ec);
-  if (ec) throw_os_error(directory.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(directory), ec.value());
 
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (const auto& [name, content] : files.items())
-    saved.emplace_back(name, current_bytes(directory / name));
+    saved.emplace_back(name, current_bytes(directory / platform::to_path(name)));
 
-  fs::path safety = directory / "restore-backups" / stamp(Clock::now());
+  fs::path safety = directory / "restore-backups" / platform::to_path(stamp(Clock::now()));
   fs::create_directories(safety.parent_path(), ec);
-  if (ec) throw_os_error(safety.parent_path().string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(safety.parent_path()), ec.value());
   platform::make_folder(safety);
   for (const auto& [name, bytes] : saved)
-    if (bytes) atomic(safety / name, *bytes);
+    if (bytes) atomic(safety / platform::to_path(name), *bytes);
 
   // A restored backup never switches autocomplete on by itself.
   files[kSettings]["enabled"] = false;
@@ -168,7 +169,7 @@ Restoration restore(const fs::path& path, const fs::path& directory) {
   try {
     for (std::size_t i = 0; i < saved.size(); ++i) {
       const std::string& name = saved[i].first;
-      atomic(directory / name, json::dump_indented(files[name]));
+      atomic(directory / platform::to_path(name), json::dump_indented(files[name]));
       written.push_back(i);
     }
   } catch (...) {
@@ -176,11 +177,12 @@ Restoration restore(const fs::path& path, const fs::path& directory) {
     for (auto it = written.rbegin(); it != written.rend(); ++it) {
       const auto& [name, bytes] = saved[*it];
       if (bytes) {
-        atomic(directory / name, *bytes);
+        atomic(directory / platform::to_path(name), *bytes);
       } else {
         std::error_code removal;
-        fs::remove(directory / name, removal);
-        if (removal) throw_os_error((directory / name).string(), removal.value());
+        fs::remove(directory / platform::to_path(name), removal);
+        if (removal)
+          throw_os_error(platform::path_text(directory / platform::to_path(name)), removal.value());
       }
     }
     throw;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/app_paths.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/product_edition.h"
 #include "foundation/text.h"
 #include "foundation/text_number.h"
@@ -61,7 +62,7 @@ std::string edition_style(std::string value) {
 
 std::string build_style(std::string_view role, const std::filesystem::path& assets) {
   std::string sheet = base_sheet();
-  const std::string folder = std::filesystem::absolute(assets).generic_string();
+  const std::string folder = platform::generic_path_text(std::filesystem::absolute(assets));
   sheet += "QComboBox::down-arrow { image: url(\"" + folder +
            "/chevron-down.png\"); width: 18px; height: 18px; }\n";
   sheet +=

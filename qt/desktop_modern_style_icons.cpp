@@ -4,7 +4,9 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "qt/desktop_modern_style.h"
+#include "qt/qt_paths.h"
 
 namespace velmora::desktop_modern_style {
 
@@ -56,9 +58,10 @@ std::string icon_svg(std::string_view name, std::string_view color) {
 // The build draws each glyph once as a grey mask (ink black, white fills
 // white), so no SVG is drawn at run time.
 QImage glyph_mask(std::string_view name) {
-  const auto file = app_paths::root() / "assets" / "icons" / (std::string(name) + ".png");
-  QImage mask(QString::fromStdU16String(file.u16string()));
-  if (mask.isNull()) throw OsError("Icon missing: " + file.generic_string());
+  const auto file =
+      app_paths::root() / "assets" / "icons" / platform::to_path(std::string(name) + ".png");
+  QImage mask(qt_paths::to_qstring(file));
+  if (mask.isNull()) throw OsError("Icon missing: " + platform::generic_path_text(file));
   return mask;
 }
 

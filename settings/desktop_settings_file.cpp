@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json_file.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/product_edition.h"
 #include "foundation/secure_crypto.h"
 #include "phrases/personal_phrases.h"
@@ -29,7 +30,7 @@ Json read_settings(const fs::path& path) {
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
   if (status.type() == fs::file_type::not_found) return first_run_record();  // also ENOTDIR
-  if (ec) throw_os_error(path.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(path), ec.value());
 
   json::FileReadOptions options;
   options.maximum = kMaxBytes;

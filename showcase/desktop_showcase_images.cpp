@@ -9,6 +9,8 @@
 #include "foundation/file_io.h"
 #include "foundation/json.h"
 #include "foundation/platform/file_info.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "showcase/showcase_updates.h"
 
@@ -31,14 +33,14 @@ Json entry_record(const ShowcaseImageEntry& entry) {
 // A missing path is no link; an unreadable one counts as unsafe.
 bool is_link(const fs::path& path) {
   std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
+  fs::file_status status = platform::link_status(path, ec);
   if (ec && status.type() != fs::file_type::not_found) throw ValueError(kUnsafe);
-  return fs::is_symlink(status);
+  return status.type() == fs::file_type::symlink;
 }
 
 fs::path resolved(const fs::path& path) {
   std::error_code ec;
-  fs::path result = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  fs::path result = platform::weakly_canonical_path(fs::absolute(path, ec), ec);
   if (ec) throw ValueError(kUnsafe);
   return result;
 }
@@ -67,11 +69,11 @@ bool is_photo_name(std::string_view name) {
 fs::path photo_path(const ShowcaseProduct& row) {
   const ShowcaseImageEntry& entry = entry_of(row);
   if (!row._assets) throw KeyError("_assets");
-  const fs::path root = fs::path(row._assets->view());
+  const fs::path root = platform::to_path(row._assets->view());
   const fs::path folder = root / "product-images";
   const std::string name = entry.sha256 + ".jpg";
   if (!is_photo_name(name)) throw ValueError(kBadName);
-  const fs::path path = folder / name;
+  const fs::path path = folder / platform::to_path(name);
   if (is_link(root) || is_link(folder) || is_link(path)) throw ValueError(kUnsafe);
   if (!inside(resolved(path), resolved(root))) throw ValueError(kUnsafe);
   return path;
@@ -104,30 +106,30 @@ fs::path fetch_photo(const ShowcaseProduct& row, const PhotoFetch& transport) {
 
 void prune(const fs::path& folder, const std::set<std::string>& keep) {
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(folder, ec);
+  const fs::file_status status = platform::link_status(folder, ec);
   if (ec || !fs::is_directory(status)) return;
 
   std::vector<Cached> files;
   std::uint64_t total = 0;
   fs::directory_iterator entries(folder, ec);
-  if (ec) throw_os_error(folder.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(folder), ec.value());
   for (fs::directory_iterator end; entries != end; entries.increment(ec)) {
     if (ec) break;
     const fs::path path = entries->path();
-    if (!is_photo_name(path.filename().string())) continue;
+    if (!is_photo_name(platform::path_text(path.filename()))) continue;
     const platform::FileInfo info = platform::file_info(path, /*follow_links=*/false);
     if (info.kind != platform::FileKind::regular) continue;
     files.push_back({path, info.modified_ns, info.size});
     total += info.size;
   }
-  if (ec) throw_os_error(folder.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(folder), ec.value());
 
   std::sort(files.begin(), files.end(), [](const Cached& a, const Cached& b) {
     return std::tie(a.modified_ns, a.size, a.path) < std::tie(b.modified_ns, b.size, b.path);
   });
   for (const Cached& file : files) {
     if (total <= BUDGET) return;
-    if (keep.contains(file.path.filename().string())) continue;
+    if (keep.contains(platform::path_text(file.path.filename()))) continue;
     // A file that cannot be deleted still counts; the next one may go.
     if (fs::remove(file.path, ec) && !ec) total -= file.size;
   }

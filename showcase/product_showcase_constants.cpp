@@ -4,6 +4,8 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "showcase/showcase_medicines.h"
 
 namespace velmora::product_showcase {
@@ -90,13 +92,13 @@ std::optional<fs::path> product_image(std::string_view value,
   if (!photo_name(value))
     throw ValueError("상품 사진은 assets/product-images 안의 이미지 파일을 지정해 주세요.");
   fs::path base = assets ? *assets : assets_folder();
-  fs::path candidate = base / fs::path(std::string(value));
+  fs::path candidate = base / platform::to_path(value);
   const char* refusal = "상품 사진 파일의 위치와 크기(최대 4 MB)를 확인해 주세요.";
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(candidate, ec))) throw ValueError(refusal);
-  fs::path resolved = fs::weakly_canonical(candidate, ec);
+  if (platform::is_link(candidate)) throw ValueError(refusal);
+  fs::path resolved = platform::weakly_canonical_path(candidate, ec);
   if (ec) throw ValueError(refusal);
-  fs::path resolved_base = fs::weakly_canonical(base, ec);
+  fs::path resolved_base = platform::weakly_canonical_path(base, ec);
   if (ec || !inside(resolved, resolved_base)) throw ValueError(refusal);
   if (!fs::is_regular_file(fs::status(candidate, ec))) throw ValueError(refusal);
   std::uintmax_t size = fs::file_size(candidate, ec);

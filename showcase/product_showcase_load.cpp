@@ -6,6 +6,8 @@
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "showcase/product_showcase.h"
 #include "showcase/product_showcase_stream.h"
@@ -58,18 +60,18 @@ void copy_product_images(const fs::path& destination) {
   std::set<std::string> images;
   for (const ShowcaseProduct& row : catalog.products)
     if (!row.image.empty()) images.insert(row.image.str());
-  const fs::path base = fs::weakly_canonical(fs::absolute(destination));
+  const fs::path base = platform::weakly_canonical_path(fs::absolute(destination));
   for (const std::string& image : images) {
     const fs::path source = *product_image(image);
-    const fs::path target = destination / image;
-    if (!inside(fs::weakly_canonical(fs::absolute(target)), base))
+    const fs::path target = destination / platform::to_path(image);
+    if (!inside(platform::weakly_canonical_path(fs::absolute(target)), base))
       throw ValueError("상품 사진 배포 경로를 확인해 주세요.");
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::permissions(target, fs::status(source).permissions(), ec);
     if (!ec) fs::last_write_time(target, fs::last_write_time(source), ec);
-    if (ec) throw_os_error(target.string(), ec.value());
+    if (ec) throw_os_error(platform::path_text(target), ec.value());
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/platform/c_file.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 
 namespace velmora::product_showcase {
@@ -287,12 +288,13 @@ ShowcaseCatalog read_catalog(const fs::path& path, const ValidateOptions& option
   const long start = utf8_mark ? 3 : 0;
 
   auto pass = [&](CatalogSax& sax) {
-    if (std::fseek(file.get(), start, SEEK_SET) != 0) throw_os_error(path.string(), errno);
+    if (std::fseek(file.get(), start, SEEK_SET) != 0)
+      throw_os_error(platform::path_text(path), errno);
     CappedReader reader(file.get(), limit - static_cast<std::size_t>(start));
     std::istream in(&reader);
     const bool ok = Json::sax_parse(in, &sax, nlohmann::detail::input_format_t::json, true, false);
     if (reader.over()) throw ValueError(kTooLarge);
-    if (reader.failed()) throw_os_error(path.string(), EIO);
+    if (reader.failed()) throw_os_error(platform::path_text(path), EIO);
     if (!ok || reader.nul()) throw ValueError(kUnreadable);
   };
 

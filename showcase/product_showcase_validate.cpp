@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "showcase/product_showcase.h"
 #include "showcase/product_showcase_stream.h"
 #include "showcase/showcase_medicines.h"
@@ -123,8 +125,8 @@ class Gate {
     if (options_.assets) {
       std::error_code ec;
       std::filesystem::path folder = std::filesystem::absolute(*options_.assets, ec);
-      folder = std::filesystem::weakly_canonical(folder, ec);
-      assets_text_ = folder.string();
+      folder = platform::weakly_canonical_path(folder, ec);
+      assets_text_ = platform::path_text(folder);
     }
     hosts_.insert(catalog_.allowed_hosts.begin(), catalog_.allowed_hosts.end());
   }

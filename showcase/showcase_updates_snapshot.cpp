@@ -10,6 +10,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/platform/file.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "showcase/showcase_updates.h"
@@ -24,8 +26,7 @@ const char* const kFilePath = "쇼핑몰 파일 경로가 올바르지 않습니
 const char* const kPhotos = "상품 사진과 배포 목록이 일치하지 않습니다.";
 
 bool is_link(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_symlink(fs::symlink_status(path, ignored));
+  return platform::is_link(path);
 }
 
 // Both absolute and resolved: child is parent or lies below it.
@@ -39,7 +40,7 @@ bool inside(const fs::path& child, const fs::path& parent) {
 }
 
 fs::path resolved(const fs::path& path) {
-  return fs::weakly_canonical(fs::absolute(path));
+  return platform::weakly_canonical_path(fs::absolute(path));
 }
 
 // What a path was when it was read: a file replaced, rewritten, grown or
@@ -96,7 +97,7 @@ ShowcaseSnapshot verify(std::string_view raw, const fs::path& state, const Catal
       seen->push_back({folder, platform::file_info(folder, false)});
   }
   for (auto it = files.begin(); it != files.end(); ++it) {
-    const fs::path path = root / it.key();
+    const fs::path path = root / platform::to_path(it.key());
     if (is_link(path) || !inside(resolved(path), real_root)) throw ValueError(kFilePath);
     const Json& item = it.value();
     // One byte past the entry's size, so a longer file fails the length test.
@@ -185,8 +186,9 @@ std::optional<ShowcaseSnapshot> checked_active(const fs::path& state, const Cata
 fs::path snapshot_root(const fs::path& state, std::string_view raw, const Json& value) {
   const fs::path home = resolved(state);
   const fs::path base = home / "snapshots";
-  const fs::path root = base / (std::to_string(value.at("sequence").get<std::int64_t>()) + "-" +
-                                secure_store::sha256_hex(raw));
+  const fs::path root =
+      base / platform::to_path(std::to_string(value.at("sequence").get<std::int64_t>()) + "-" +
+                               secure_store::sha256_hex(raw));
   if (is_link(base) || is_link(root) || !inside(resolved(root), home)) throw ValueError(kStorePath);
   return root;
 }

@@ -8,6 +8,8 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/platform/byte_lock.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "showcase/showcase_updates_sync.h"
@@ -23,12 +25,11 @@ namespace fs = std::filesystem;
 const char* const kOlder = "이전 배포 또는 중복 배포 번호는 반영하지 않습니다.";
 
 bool is_link(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_symlink(fs::symlink_status(path, ignored));
+  return platform::is_link(path);
 }
 
 fs::path resolved(const fs::path& path) {
-  return fs::weakly_canonical(fs::absolute(path));
+  return platform::weakly_canonical_path(fs::absolute(path));
 }
 
 bool inside(const fs::path& child, const fs::path& parent) {
@@ -68,7 +69,7 @@ std::optional<std::string> reused(const std::optional<ShowcaseSnapshot>& previou
     if (it.value().value("sha256", Json()) != item.at("sha256") ||
         it.value().value("size", Json()) != item.at("size"))
       continue;
-    if (auto bytes = intact(previous->root / it.key(), item)) return bytes;
+    if (auto bytes = intact(previous->root / platform::to_path(it.key()), item)) return bytes;
   }
   return std::nullopt;
 }
@@ -82,7 +83,7 @@ void store_files(const std::string& raw, const Json& value, const fs::path& stat
   const Json& files = value.at("files");
   for (auto it = files.begin(); it != files.end(); ++it) {
     if (now() > deadline) throw TimeoutError("다음 자동 확인에서 다운로드를 이어갑니다.");
-    const fs::path path = root / it.key();
+    const fs::path path = root / platform::to_path(it.key());
     if (is_link(path) || !inside(resolved(path), real_root))
       throw ValueError("허용되지 않은 쇼핑몰 경로입니다.");
     const Json& item = it.value();
@@ -116,17 +117,17 @@ void clean_up(const fs::path& state, const fs::path& root,
   if (previous) keep.insert(resolved(previous->root));
   const fs::path snapshots = resolved(state) / "snapshots";
   std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(snapshots, ec))) return;
+  if (!fs::is_directory(platform::link_status(snapshots, ec))) return;
   fs::directory_iterator entries(snapshots, ec);
-  if (ec) throw_os_error(snapshots.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(snapshots), ec.value());
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     const fs::path entry = entries->path();
-    if (!release_name(entry.filename().string()) || is_link(entry)) continue;
+    if (!release_name(platform::path_text(entry.filename())) || is_link(entry)) continue;
     const fs::path real = resolved(entry);
     if (keep.contains(real) || !inside(real, snapshots) || !fs::is_directory(real, ec)) continue;
-    fs::remove_all(real, ec);  // a folder that will not go stays until the next sync
+    platform::remove_tree(real, ec);  // a folder that will not go stays until the next sync
   }
-  if (ec) throw_os_error(snapshots.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(snapshots), ec.value());
 }
 
 // The signed manifest of active.json even when its release no longer
@@ -148,12 +149,13 @@ std::optional<std::pair<std::string, Json>> signed_active(const fs::path& state)
 ProcessLock::ProcessLock(const fs::path& state) {
   std::error_code ec;
   fs::create_directories(state, ec);
-  if (ec) throw_os_error(state.string(), ec.value());
+  if (ec) throw_os_error(platform::path_text(state), ec.value());
   file_ = platform::File(state / "sync.lock", {platform::Access::read_write,
                                                platform::Creation::open_or_create, true, true});
   if (file_.info().size == 0) file_.write_all("0");
   if (!platform::try_lock_range(file_, 0, 1))
-    throw OsError((state / "sync.lock").string() + ": another process is syncing", EAGAIN);
+    throw OsError(platform::path_text(state / "sync.lock") + ": another process is syncing",
+                  EAGAIN);
 }
 
 ProcessLock::~ProcessLock() {

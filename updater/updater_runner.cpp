@@ -8,6 +8,8 @@
 #include "foundation/file_io.h"
 #include "foundation/json.h"
 #include "foundation/platform/file.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/utf8.h"
 #include "updates/update_service.h"
 #include "windows/win32/api.h"
@@ -77,10 +79,10 @@ void wait_for_exit(win32::Api& api, const Timing& timing) {
 }
 
 win32::DWORD run_installer(win32::Api& api, const fs::path& installer, const fs::path& directory) {
-  const std::u16string program = win32::widen(installer.string());
+  const std::u16string program = win32::widen(platform::path_text(installer));
   const std::u16string line =
       win32::command_line({program, u"/SILENT", u"/SUPPRESSMSGBOXES", u"/NORESTART", u"/SP-",
-                           u"/DIR=" + win32::widen(directory.string())});
+                           u"/DIR=" + win32::widen(platform::path_text(directory))});
   win32::PROCESS_INFORMATION info{};
   if (!api.CreateProcessW(program.c_str(), line.c_str(), 0, nullptr, &info)) windows_error(api);
   api.WaitForSingleObject(info.hProcess, win32::INFINITE);
@@ -97,11 +99,11 @@ void run(const fs::path& manifest, const fs::path& directory, const Timing& timi
   win32::Api& api = win32::api();
   const std::string raw = file_io::read_file(manifest, update_service::MAX_MANIFEST);
   std::optional<Json> item = update_service::parse_manifest(raw, "0.0.0");
-  if (!item || fold(fs::weakly_canonical(directory).string()) !=
-                   fold(update_service::installed_directory().string()))
+  if (!item || fold(platform::path_text(platform::weakly_canonical_path(directory))) !=
+                   fold(platform::path_text(update_service::installed_directory())))
     throw ValueError("업데이트 설치 위치가 올바르지 않습니다.");
   const fs::path folder = manifest.parent_path();
-  const fs::path installer = folder / (*item)["filename"].get<std::string>();
+  const fs::path installer = folder / platform::to_path((*item)["filename"].get<std::string>());
   update_service::verify_installer(installer, *item);
 
   MutexHandle mutex{api, api.CreateMutexW(nullptr, 0, UPDATE_MUTEX)};
@@ -122,9 +124,9 @@ void run(const fs::path& manifest, const fs::path& directory, const Timing& timi
     throw OsError("업데이트 설치가 완료되지 않았습니다. 오류 코드 " + std::to_string(code));
   mutex.close();
 
-  const std::u16string program = win32::widen((directory / "Velmora.exe").string());
+  const std::u16string program = win32::widen(platform::path_text(directory / "Velmora.exe"));
   const std::u16string line = win32::command_line({program});
-  const std::u16string working = win32::widen(directory.string());
+  const std::u16string working = win32::widen(platform::path_text(directory));
   win32::PROCESS_INFORMATION info{};
   if (!api.CreateProcessW(program.c_str(), line.c_str(), win32::CREATE_NO_WINDOW, working.c_str(),
                           &info))
@@ -146,8 +148,10 @@ int main_entry(const std::vector<std::string>& arguments, const Timing& timing) 
   win32::api().SetCurrentProcessExplicitAppUserModelID(APP_USER_MODEL_ID);
   if (arguments.size() != 2) return 2;
   std::error_code ignored;
-  const fs::path manifest = fs::weakly_canonical(fs::absolute(arguments[0]), ignored);
-  const fs::path directory = fs::weakly_canonical(fs::absolute(arguments[1]), ignored);
+  const fs::path manifest =
+      platform::weakly_canonical_path(fs::absolute(platform::to_path(arguments[0])), ignored);
+  const fs::path directory =
+      platform::weakly_canonical_path(fs::absolute(platform::to_path(arguments[1])), ignored);
   std::string message;
   try {
     run(manifest, directory, timing);

@@ -12,6 +12,8 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/platform/file.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/platform/thread_name.h"
 #include "foundation/secure_crypto.h"
 #include "updates/cache_maintenance.h"
@@ -46,7 +48,7 @@ fs::path part_name(const fs::path& folder) {
     name.push_back(digits[b >> 4]);
     name.push_back(digits[b & 15]);
   }
-  return folder / (name + ".part");
+  return folder / platform::to_path(name + ".part");
 }
 
 struct RemoveOnExit {
@@ -89,7 +91,7 @@ void download_to(const fs::path& temporary, const Json& record, const UpdateOpti
 }
 
 bool present_and_valid(const fs::path& target, const Json& record) {
-  if (!fs::exists(fs::symlink_status(target))) return false;
+  if (!fs::exists(platform::link_status(target))) return false;
   try {
     autocomplete_store::validate_file(target, record);
     return true;
@@ -116,7 +118,7 @@ bool update_locked(const fs::path& state, const UpdateOptions& options) {
   const fs::path data = state / "data";
   fs::create_directories(data);
   const std::string file_name = record["file"]["sha256"].get<std::string>() + ".cdb";
-  const fs::path target = data / file_name;
+  const fs::path target = data / platform::to_path(file_name);
   if (!present_and_valid(target, record)) {
     const std::int64_t size = record["file"]["size"].get<std::int64_t>();
     const std::uintmax_t available =

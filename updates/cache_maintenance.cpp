@@ -6,6 +6,8 @@
 #include <regex>
 
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "updates/runtime_receipt.h"
 
 namespace velmora::cache_maintenance {
@@ -81,16 +83,19 @@ double modified_seconds(const fs::path& path) {
 std::vector<std::string> prune_data(const fs::path& directory, const std::set<std::string>& keep,
                                     std::optional<double> now, double grace_days) {
   std::vector<std::string> deleted;
-  if (!fs::exists(fs::symlink_status(directory)) || fs::is_symlink(fs::symlink_status(directory)))
+  const fs::file_status own = platform::link_status(directory);
+  // Of the folder itself a junction is followed like a folder; a link is not.
+  if (!fs::exists(own) ||
+      (own.type() == fs::file_type::symlink && !platform::is_junction(directory)))
     return deleted;
-  const fs::path base = fs::canonical(directory);
+  const fs::path base = platform::canonical_path(directory);
   const double reference = now ? *now : now_seconds();
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
     const fs::path path = entry.path();
-    fs::file_status status = fs::symlink_status(path);
-    if (fs::is_symlink(status) || !fs::is_regular_file(status)) continue;
-    if (fs::canonical(path).parent_path() != base) continue;
-    const std::string name = path.filename().string();
+    fs::file_status status = platform::link_status(path);
+    if (status.type() == fs::file_type::symlink || !fs::is_regular_file(status)) continue;
+    if (platform::canonical_path(path).parent_path() != base) continue;
+    const std::string name = platform::path_text(path.filename());
     if (!data_file_name(name) || keep.count(name)) continue;
     if (reference - modified_seconds(path) < grace_days * SECONDS_PER_DAY) continue;
     if (remove_file(path)) deleted.push_back(name);
@@ -100,9 +105,9 @@ std::vector<std::string> prune_data(const fs::path& directory, const std::set<st
 
 std::vector<std::string> prune_installers(const fs::path& directory, std::optional<double> now) {
   std::vector<std::string> deleted;
-  if (!fs::exists(fs::symlink_status(directory)) || fs::is_symlink(fs::symlink_status(directory)))
-    return deleted;
-  const fs::path base = fs::canonical(directory);
+  const fs::file_status own = platform::link_status(directory);
+  if (!fs::exists(own) || own.type() == fs::file_type::symlink) return deleted;
+  const fs::path base = platform::canonical_path(directory);
   const double reference = now ? *now : now_seconds();
   struct Folder {
     fs::path path;
@@ -110,32 +115,32 @@ std::vector<std::string> prune_installers(const fs::path& directory, std::option
   };
   std::vector<Folder> folders;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    fs::file_status status = fs::symlink_status(entry.path());
-    if (fs::is_symlink(status) || !fs::is_directory(status)) continue;
-    if (fs::canonical(entry.path()).parent_path() != base) continue;
-    auto parts = version_parts(entry.path().filename().string());
+    fs::file_status status = platform::link_status(entry.path());
+    if (status.type() == fs::file_type::symlink || !fs::is_directory(status)) continue;
+    if (platform::canonical_path(entry.path()).parent_path() != base) continue;
+    auto parts = version_parts(platform::path_text(entry.path().filename()));
     if (!parts.empty()) folders.push_back({entry.path(), parts});
   }
   std::stable_sort(folders.begin(), folders.end(),
                    [](const Folder& a, const Folder& b) { return newer(a.parts, b.parts); });
   for (std::size_t i = 2; i < folders.size(); ++i) {
     const fs::path& folder = folders[i].path;
-    const std::string version = folder.filename().string();
-    const fs::path resolved = fs::canonical(folder);
+    const std::string version = platform::path_text(folder.filename());
+    const fs::path resolved = platform::canonical_path(folder);
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
       const fs::path path = entry.path();
-      const std::string name = path.filename().string();
-      const fs::path relative = fs::path(version) / name;
+      const std::string name = platform::path_text(path.filename());
+      const std::string relative = platform::path_text(folder.filename() / path.filename());
       if (fs::is_directory(fs::status(path)) && runtime_folder_name(name)) {
-        if (prune_runtime(path, reference)) deleted.push_back(relative.string());
+        if (prune_runtime(path, reference)) deleted.push_back(relative);
         continue;
       }
-      fs::file_status status = fs::symlink_status(path);
-      if (!installer_name(name, version) || fs::is_symlink(status) ||
-          !fs::is_regular_file(status) || fs::canonical(path).parent_path() != resolved)
+      fs::file_status status = platform::link_status(path);
+      if (!installer_name(name, version) || status.type() == fs::file_type::symlink ||
+          !fs::is_regular_file(status) || platform::canonical_path(path).parent_path() != resolved)
         continue;
       if (reference - modified_seconds(path) < INSTALLER_AGE) continue;
-      if (remove_file(path)) deleted.push_back(relative.string());
+      if (remove_file(path)) deleted.push_back(relative);
     }
   }
   return deleted;

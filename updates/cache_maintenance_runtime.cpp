@@ -4,6 +4,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_store.h"
 #include "updates/cache_maintenance.h"
 #include "updates/runtime_receipt.h"
@@ -21,14 +23,14 @@ bool is_digest(const Json& value) {
 }
 
 bool inside(const fs::path& path, const fs::path& base) {
-  const fs::path resolved = fs::weakly_canonical(path);
+  const fs::path resolved = platform::weakly_canonical_path(path);
   auto mismatch = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
   return mismatch.first == base.end() && resolved != base;
 }
 
 // Steps after the cheap checks; false on any refusal.
 bool checked_removal(const fs::path& directory, const fs::path& receipt) {
-  const fs::path base = fs::canonical(directory);
+  const fs::path base = platform::canonical_path(directory);
   json::ReadOptions options;
   options.maximum = MAX_RECEIPT;
   options.detect_encoding = false;
@@ -37,7 +39,7 @@ bool checked_removal(const fs::path& directory, const fs::path& receipt) {
   const std::vector<runtime_receipt::Entry> entries = runtime_receipt::list_tree(directory);
   std::vector<const runtime_receipt::Entry*> files;
   for (const auto& entry : entries) {
-    if (fs::is_symlink(entry.status) || !inside(entry.path, base)) return false;
+    if (entry.status.type() == fs::file_type::symlink || !inside(entry.path, base)) return false;
     if (fs::is_regular_file(entry.status) && entry.relative != RECEIPT) files.push_back(&entry);
   }
   if (files.size() != members.size()) return false;
@@ -53,7 +55,7 @@ bool checked_removal(const fs::path& directory, const fs::path& receipt) {
   fs::remove(receipt);
   std::vector<const runtime_receipt::Entry*> folders;
   for (const auto& entry : entries)
-    if (fs::is_directory(fs::symlink_status(entry.path))) folders.push_back(&entry);
+    if (fs::is_directory(platform::link_status(entry.path))) folders.push_back(&entry);
   auto depth = [](const runtime_receipt::Entry* e) {
     return std::count(e->relative.begin(), e->relative.end(), '/');
   };
@@ -68,10 +70,10 @@ bool checked_removal(const fs::path& directory, const fs::path& receipt) {
 }  // namespace
 
 bool prune_runtime(const fs::path& directory, double now) {
-  const fs::path receipt = directory / RECEIPT;
-  if (fs::is_symlink(fs::symlink_status(directory))) return false;
-  fs::file_status status = fs::symlink_status(receipt);
-  if (fs::is_symlink(status) || !fs::is_regular_file(status)) return false;
+  const fs::path receipt = directory / platform::to_path(RECEIPT);
+  if (platform::is_link(directory)) return false;
+  fs::file_status status = platform::link_status(receipt);
+  if (status.type() == fs::file_type::symlink || !fs::is_regular_file(status)) return false;
   if (now - modified_seconds(receipt) < INSTALLER_AGE) return false;
   if (fs::file_size(receipt) > MAX_RECEIPT) return false;
   try {

@@ -1,15 +1,17 @@
 #include "updates/runtime_receipt.h"
 
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
+
 namespace velmora::runtime_receipt {
 namespace fs = std::filesystem;
 
 std::vector<Entry> list_tree(const fs::path& root) {
   std::vector<Entry> entries;
-  // recursive_directory_iterator does not follow directory links by default.
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::path path = it->path();
-    entries.push_back({path, fs::relative(path, root).generic_string(), fs::symlink_status(path)});
+  // The seam's walk lists links and junctions but never enters them.
+  for (platform::TreeEntry& entry : platform::list_tree(root)) {
+    std::string relative = platform::generic_path_text(entry.path.lexically_relative(root));
+    entries.push_back({std::move(entry.path), std::move(relative), entry.status});
   }
   return entries;
 }

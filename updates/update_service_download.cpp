@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/platform/file.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_store.h"
 #include "updates/file_errors.h"
 #include "updates/update_service.h"
@@ -52,7 +53,7 @@ std::uintmax_t free_space(const std::filesystem::path& folder) {
 void verify_installer(const std::filesystem::path& path, const Json& item) {
   std::error_code error;
   std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) throw OsError(path.string() + ": " + error.message(), error.value());
+  if (error) throw OsError(platform::path_text(path) + ": " + error.message(), error.value());
   if (size != static_cast<std::uintmax_t>(size_of(item)))
     throw ValueError("설치파일 크기가 일치하지 않습니다.");
   if (secure_store::digest(path) != item["sha256"].get<std::string>())
@@ -75,9 +76,10 @@ std::filesystem::path download_unchecked(std::string_view raw, const DownloadOpt
   if (available < static_cast<std::uintmax_t>(size) + SPACE_MARGIN)
     throw OsError("다운로드할 디스크 공간이 부족합니다.");
   const std::string name = (*item)["version"].get<std::string>();
-  const std::filesystem::path folder = directory / name;
+  const std::filesystem::path folder = directory / platform::to_path(name);
   std::filesystem::create_directory(folder);
-  const std::filesystem::path target = folder / (*item)["filename"].get<std::string>();
+  const std::filesystem::path target =
+      folder / platform::to_path((*item)["filename"].get<std::string>());
   std::filesystem::path temporary = target;
   temporary.replace_extension(".part");
   RemoveOnExit cleanup{temporary};

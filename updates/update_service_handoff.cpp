@@ -11,6 +11,8 @@
 #include "foundation/file_io.h"
 #include "foundation/platform/file.h"
 #include "foundation/platform/folders.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/release_info.h"
 #include "foundation/secure_store.h"
 #include "updates/file_errors.h"
@@ -41,7 +43,7 @@ std::string random_suffix() {
 }
 
 bool inside(const fs::path& path, const fs::path& base) {
-  const fs::path resolved = fs::weakly_canonical(path);
+  const fs::path resolved = platform::weakly_canonical_path(path);
   auto mismatch = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
   return mismatch.first == base.end();
 }
@@ -106,7 +108,8 @@ bool same_windows_path(const fs::path& a, const fs::path& b) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
   };
-  return fold(a.lexically_normal().string()) == fold(b.lexically_normal().string());
+  return fold(platform::path_text(a.lexically_normal())) ==
+         fold(platform::path_text(b.lexically_normal()));
 }
 
 fs::path running_program() {
@@ -142,21 +145,22 @@ fs::path installed_directory() {
   data.resize(std::min<std::size_t>(data.size(), size / 2));
   while (!data.empty() && data.back() == u'\0')
     data.pop_back();
-  return fs::weakly_canonical(fs::path(win32::narrow(data)));
+  return platform::weakly_canonical_path(platform::to_path(win32::narrow(data)));
 }
 
 namespace {
 
 fs::path copy_runtime(const fs::path& directory, const fs::path& destination) {
   const fs::path source = directory / "updater";
-  const fs::file_status source_status = fs::symlink_status(source);
-  if (fs::is_symlink(source_status)) throw ValueError(kPathRefused);
+  const fs::file_status source_status = platform::link_status(source);
+  if (source_status.type() == fs::file_type::symlink) throw ValueError(kPathRefused);
   if (!fs::is_directory(source_status)) {
     // No updater folder: the program itself, with the same link check and proof.
-    const fs::path target = destination / kUpdater;
-    const fs::path temporary = destination / (std::string(kUpdater) + "." + random_suffix());
+    const fs::path target = destination / platform::to_path(kUpdater);
+    const fs::path temporary =
+        destination / platform::to_path(std::string(kUpdater) + "." + random_suffix());
     try {
-      proved_copy(directory / kUpdater, temporary);
+      proved_copy(directory / platform::to_path(kUpdater), temporary);
       fs::rename(temporary, target);
     } catch (...) {
       std::error_code ignored;
@@ -165,21 +169,22 @@ fs::path copy_runtime(const fs::path& directory, const fs::path& destination) {
     }
     return target;
   }
-  const fs::file_status updater = fs::symlink_status(source / kUpdater);
+  const fs::file_status updater = platform::link_status(source / platform::to_path(kUpdater));
   if (!fs::is_regular_file(updater))
     throw ValueError("업데이트 설치 구성요소가 없습니다. 설치파일로 복구하세요.");
-  const fs::path base = fs::canonical(source);
+  const fs::path base = platform::canonical_path(source);
   const std::vector<runtime_receipt::Entry> entries = runtime_receipt::list_tree(source);
   for (const auto& entry : entries)
-    if (fs::is_symlink(entry.status) || !inside(entry.path, base)) throw ValueError(kPathRefused);
+    if (entry.status.type() == fs::file_type::symlink || !inside(entry.path, base))
+      throw ValueError(kPathRefused);
   fs::path runtime;
   for (;;) {
-    runtime = destination / ("installer-runtime-" + random_suffix());
+    runtime = destination / platform::to_path("installer-runtime-" + random_suffix());
     if (fs::create_directory(runtime)) break;  // never an existing folder
   }
   Json members = Json::object();
   for (const auto& entry : entries) {
-    const fs::path target = runtime / fs::path(entry.relative);
+    const fs::path target = runtime / platform::to_path(entry.relative);
     if (fs::is_directory(entry.status)) {
       fs::create_directories(target);
       continue;
@@ -194,7 +199,7 @@ fs::path copy_runtime(const fs::path& directory, const fs::path& destination) {
                      {platform::Access::write, platform::Creation::create_new, false});
   out.write_all(receipt);
   out.close();
-  return runtime / kUpdater;
+  return runtime / platform::to_path(kUpdater);
 }
 
 Started start(const fs::path& manifest, const StartOptions& options) {
@@ -202,7 +207,8 @@ Started start(const fs::path& manifest, const StartOptions& options) {
   const bool built = options.packaged ? *options.packaged : packaged();
   fs::path executable = options.executable;
   if (executable.empty()) executable = running_program();
-  if (!built || !same_windows_path(fs::weakly_canonical(executable), installation / "Velmora.exe"))
+  if (!built ||
+      !same_windows_path(platform::weakly_canonical_path(executable), installation / "Velmora.exe"))
     throw ValueError("설치판에서 업데이트할 수 있습니다. 먼저 벨모라 설치파일을 실행하세요.");
   const std::string raw = file_io::read_file(manifest, MAX_MANIFEST);
   std::optional<Json> item = parse_manifest(raw);
@@ -216,11 +222,12 @@ Started start(const fs::path& manifest, const StartOptions& options) {
   fs::remove(folder / "ready");
   fs::remove(folder / "proceed");
   win32::Api& api = win32::api();
-  const std::u16string line = win32::command_line({win32::widen(program.string()),
-                                                   win32::widen(fs::absolute(manifest).string()),
-                                                   win32::widen(installation.string())});
-  const std::u16string application = win32::widen(program.string());
-  const std::u16string working = win32::widen(folder.string());
+  const std::u16string line =
+      win32::command_line({win32::widen(platform::path_text(program)),
+                           win32::widen(platform::path_text(fs::absolute(manifest))),
+                           win32::widen(platform::path_text(installation))});
+  const std::u16string application = win32::widen(platform::path_text(program));
+  const std::u16string working = win32::widen(platform::path_text(folder));
   win32::PROCESS_INFORMATION information{};
   if (!api.CreateProcessW(application.c_str(), line.c_str(), win32::CREATE_NO_WINDOW,
                           working.c_str(), &information)) {

@@ -5,6 +5,7 @@
 
 #include "foundation/release_info.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "qt/qt_paths.h"
 
 namespace velmora::desktop_modern {
 namespace {
@@ -19,8 +20,7 @@ DesktopTray::DesktopTray(std::unique_ptr<ModeLayer> inner, std::function<void()>
                          bool available)
     : inner_(std::move(inner)) {
   if (!available) return;
-  icon_ = std::make_unique<QSystemTrayIcon>(
-      QIcon(QString::fromStdString(release_info::icon().string())));
+  icon_ = std::make_unique<QSystemTrayIcon>(QIcon(qt_paths::to_qstring(release_info::icon())));
   icon_->setToolTip("벨모라");
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                    [open = std::move(open)](QSystemTrayIcon::ActivationReason reason) {

@@ -9,6 +9,7 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/json.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/product_edition.h"
 #include "foundation/release_info.h"
 #include "foundation/secure_crypto.h"
@@ -16,6 +17,7 @@
 #include "qt/desktop_qt_pump.h"
 #include "qt/kit/desktop_modern_app.h"
 #include "qt/kit/desktop_modern_guard.h"
+#include "qt/qt_paths.h"
 #include "updates/ui/update_checks.h"
 #include "window/desktop_modern_system_parts.h"
 #include "window/desktop_modern_window.h"
@@ -40,10 +42,10 @@ void write_startup_report(ModernWindow& window, Controller& controller) {
   report["version"] = std::string(release_info::VERSION);
   report["release_updater"] = controller.updates != nullptr;
   report["registered_modes"] = controller.native().registered_modes();
-  report["settings_profile"] = text::well_formed(app_paths::config().string());
+  report["settings_profile"] = text::well_formed(platform::path_text(app_paths::config()));
   report["external_input_tested"] = false;
   secure_crypto::atomic_write(folder / "startup.json", json::dump_indented(report));
-  window.grab().save(QString::fromStdString((folder / "developer-startup.png").string()), "PNG");
+  window.grab().save(qt_paths::to_qstring(folder / "developer-startup.png"), "PNG");
 }
 
 }  // namespace

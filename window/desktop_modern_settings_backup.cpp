@@ -11,6 +11,7 @@
 #include "foundation/errors.h"
 #include "phrases/personal_backup.h"
 #include "qt/kit/desktop_modern_kit.h"
+#include "qt/qt_paths.h"
 #include "window/desktop_modern_phrases_page.h"
 #include "window/desktop_modern_prompts.h"
 #include "window/desktop_modern_settings_page.h"
@@ -22,7 +23,7 @@ namespace {
 const char* const kBackupJob = "personal-backup";
 
 std::filesystem::path chosen_path(const QString& path) {
-  return std::filesystem::path(path.toStdU16String());
+  return qt_paths::to_path(path);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
 #include "qt/kit/desktop_modern_page.h"
+#include "qt/qt_paths.h"
 #include "window/desktop_modern_prompts.h"
 
 namespace velmora::desktop_modern {
@@ -49,7 +50,7 @@ ModernWindow::ModernWindow(Controller& controller,
       preferences_(preferences ? std::move(*preferences) : pharmacy_workflow::Preferences()) {
   controller_.set_window(this);
   setWindowTitle(window_title());
-  setWindowIcon(QIcon(QString::fromStdString(release_info::icon().string())));
+  setWindowIcon(QIcon(qt_paths::to_qstring(release_info::icon())));
   setMinimumSize(720, 420);
   resize(1200, 820);
   pool = std::make_unique<JobPool>(3);
@@ -109,7 +110,7 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   top_layout = box(bar, 16, 10, true);
   brand_button = button(
       "벨모라", [this] { navigate("phrases"); }, "brand");
-  brand_button->setIcon(QIcon(QString::fromStdString(release_info::logo().string())));
+  brand_button->setIcon(QIcon(qt_paths::to_qstring(release_info::logo())));
   brand_button->setIconSize(QSize(32, 32));
   brand_button->setAccessibleName("벨모라 · 처음 화면");
   top_layout->addWidget(brand_button);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/platform/path_text.h"
 #include "windows/win32/api.h"
 #include "windows/win32/constants.h"
 
@@ -73,7 +74,8 @@ std::optional<std::string> set_window_icon(Interp& interp, const std::filesystem
   const std::filesystem::path picture = icon.parent_path() / "velmora-64.png";
   std::error_code error;
   if (!std::filesystem::exists(picture, error)) return std::nullopt;
-  std::string image = interp.eval({"image", "create", "photo", "-file", picture.string()});
+  std::string image =
+      interp.eval({"image", "create", "photo", "-file", platform::path_text(picture)});
   interp.eval({"wm", "iconphoto", ".", "-default", image});
   return image;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/platform/path_text.h"
 #include "windows/win32/api.h"
 #include "windows/win32/constants.h"
 
@@ -42,8 +43,8 @@ void NativeWindow::hide() {
 }
 
 std::optional<std::string> set_window_icon(Interp& interp, const std::filesystem::path& icon) {
-  interp.eval({"wm", "iconbitmap", ".", "-default", icon.string()});
-  return icon.string();
+  interp.eval({"wm", "iconbitmap", ".", "-default", platform::path_text(icon)});
+  return platform::path_text(icon);
 }
 
 void NativeWindow::add_ex_style(win32::LONG_PTR bits) {

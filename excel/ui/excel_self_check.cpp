@@ -12,6 +12,8 @@
 #include "excel/ui/excel_terms_ui.h"
 #include "excel/workbook.h"
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::excel_terms_ui {
 namespace {
@@ -25,8 +27,9 @@ class TempFolder {
   explicit TempFolder(const std::string& prefix) {
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-      fs::path candidate = fs::temp_directory_path() /
-                           (prefix + std::to_string(random()) + std::to_string(random()));
+      fs::path candidate =
+          fs::temp_directory_path() /
+          platform::to_path(prefix + std::to_string(random()) + std::to_string(random()));
       if (fs::create_directory(candidate)) {
         path_ = candidate;
         return;
@@ -36,7 +39,7 @@ class TempFolder {
   }
   ~TempFolder() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    platform::remove_tree(path_, ignored);
   }
   const fs::path& path() const { return path_; }
 

@@ -14,11 +14,13 @@
 #include "excel/term_store.h"
 #include "excel/ui/excel_terms_ui.h"
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/text.h"
 #include "qt/desktop_modern_style.h"
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/qt_paths.h"
 #include "window/desktop_modern_prompts.h"
 #include "window/desktop_modern_window.h"
 
@@ -242,14 +244,14 @@ void ExcelTermsDialog::open_file(const std::optional<Json>& replace_record) {
   update_selection();
   summary->setText("파일을 읽고 있습니다. 잠시 기다려 주세요.");
   reset_review();
-  const std::filesystem::path path = std::filesystem::path(chosen.toStdString());
+  const std::filesystem::path path = qt_paths::to_path(chosen);
   if (record) {
     replace_id = record->at("id").get<std::string>();
     list_name = record->at("name").get<std::string>();
     code_search = record->value("aliases", false) == true;
   } else {
     replace_id.reset();
-    list_name = first_code_points(path.stem().string(), excel_terms::MAX_LIST_NAME);
+    list_name = first_code_points(platform::path_text(path.stem()), excel_terms::MAX_LIST_NAME);
     code_search = false;
   }
   // The job holds only the path; the result comes back on the UI thread,

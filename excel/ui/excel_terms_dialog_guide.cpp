@@ -14,9 +14,12 @@
 #include "excel/ui/excel_terms_dialog.h"
 
 #include "excel/ui/excel_terms_ui.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/qt_paths.h"
 #include "window/desktop_modern_prompts.h"
 
 namespace velmora::excel_terms_ui {
@@ -29,10 +32,6 @@ constexpr const char* kSampleName = "벨모라_단어등록_샘플.xlsx";
 constexpr const char* kFilter = "Excel (*.xlsx)";
 constexpr const char* kCaption = "샘플 엑셀 저장 · 기본 위치는 바탕화면";
 
-fs::path path_of(const QString& text) {
-  return fs::path(text.toStdString());
-}
-
 // The path to save to, or nothing when the user cancelled. A name that gets
 // ".xlsx" appended may hit a file the save dialog never asked about: the
 // user is asked before it is replaced.
@@ -43,13 +42,13 @@ std::optional<fs::path> choose_target(QWidget* parent) {
   for (;;) {
     QString chosen = prompts::save_file(parent, kCaption, suggested, kFilter);
     if (chosen.isEmpty()) return std::nullopt;
-    if (chosen.toLower().endsWith(".xlsx")) return path_of(chosen);
+    if (chosen.toLower().endsWith(".xlsx")) return qt_paths::to_path(chosen);
     chosen += ".xlsx";
     std::error_code ignored;
-    if (!fs::exists(path_of(chosen), ignored) ||
+    if (!fs::exists(qt_paths::to_path(chosen), ignored) ||
         prompts::question(parent, "샘플 엑셀 저장",
                           "같은 이름의 파일이 이미 있습니다. 바꿀까요?\n" + chosen))
-      return path_of(chosen);
+      return qt_paths::to_path(chosen);
     suggested = chosen;
   }
 }
@@ -62,7 +61,7 @@ void ExcelTermsDialog::template_() {
   try {
     fs::copy_file(assets() / "autocomplete-grouped-example.xlsx", *target,
                   fs::copy_options::overwrite_existing);
-    saved_file = fs::canonical(*target).string();
+    saved_file = platform::path_text(platform::canonical_path(*target));
     saved_path->setText("저장 위치: " + QString::fromStdString(*saved_file));
     saved_path->show();
     saved_folder->show();
@@ -76,8 +75,8 @@ void ExcelTermsDialog::template_() {
 
 void ExcelTermsDialog::open_saved_folder() {
   if (!saved_file) return;
-  const fs::path folder = fs::path(*saved_file).parent_path();
-  prompts::open_url(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+  const fs::path folder = platform::to_path(*saved_file).parent_path();
+  prompts::open_url(QUrl::fromLocalFile(qt_paths::to_qstring(folder)));
 }
 
 void ExcelTermsDialog::show_guide() {

@@ -9,6 +9,7 @@
 
 #include "excel/term_store.h"
 #include "excel/ui/excel_terms_dialog.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/text.h"
 
 namespace velmora::excel_terms_ui {
@@ -98,7 +99,7 @@ void ExcelTermsDialog::present(const Json& shown) {
   saved = false;
   if (!replace_id || replace_id->empty()) {
     const std::string stem =
-        std::filesystem::path(shown.value("filename", std::string())).stem().string();
+        platform::path_text(platform::to_path(shown.value("filename", std::string())).stem());
     list_name = text::cut(stem, excel_terms::MAX_LIST_NAME);
     if (list_name.empty()) list_name = "엑셀 목록";
   }

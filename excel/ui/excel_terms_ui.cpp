@@ -5,6 +5,7 @@
 #include "excel/ui/excel_terms_dialog.h"
 #include "foundation/app_paths.h"
 #include "qt/desktop_modern_style.h"
+#include "qt/qt_paths.h"
 #include "window/desktop_modern_phrases_page.h"
 #include "window/desktop_modern_window.h"
 
@@ -37,8 +38,7 @@ QLabel* example_picture(int width) {
   label->setAlignment(Qt::AlignCenter);
   label->setAccessibleName(
       "노란색 E열 하위코드명칭에만 단어를 적은 예시. A부터 D열은 비어 있습니다.");
-  const QPixmap picture(
-      QString::fromStdString((assets() / "autocomplete-grouped-example.png").string()));
+  const QPixmap picture(qt_paths::to_qstring(assets() / "autocomplete-grouped-example.png"));
   if (!picture.isNull()) label->setPixmap(picture.scaledToWidth(width, Qt::SmoothTransformation));
   return label;
 }

@@ -3,6 +3,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::secure_cipher {
 namespace {
@@ -53,11 +55,11 @@ void apply_key(Connection& db, std::string_view key) {
 
 std::string file_uri(const fs::path& path) {
   std::error_code ec;
-  fs::path resolved = fs::weakly_canonical(fs::absolute(path), ec);
+  fs::path resolved = platform::weakly_canonical_path(fs::absolute(path), ec);
   if (ec) resolved = fs::absolute(path);
   std::string out = "file:";
   static const char* digits = "0123456789ABCDEF";
-  for (unsigned char c : resolved.generic_string()) {
+  for (unsigned char c : platform::generic_path_text(resolved)) {
     if (unreserved(c)) {
       out += static_cast<char>(c);
     } else {

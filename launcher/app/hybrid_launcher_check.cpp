@@ -8,6 +8,8 @@
 
 #include "dictionary/autocomplete_store.h"
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/release_info.h"
 #include "knowledge/knowledge_client_settings.h"
 #include "launcher/app/hybrid_launcher_check_steps.h"
@@ -29,13 +31,17 @@ fs::path make_temporary_folder(const std::string& prefix) {
     for (int i = 0; i < 12; ++i)
       name += letters[digit(random)];
     std::error_code ec;
-    if (fs::create_directory(base / name, ec)) {
-      fs::permissions(base / name, fs::perms::owner_all, fs::perm_options::replace);
-      return base / name;
+    if (fs::create_directory(base / platform::to_path(name), ec)) {
+      fs::permissions(base / platform::to_path(name), fs::perms::owner_all,
+                      fs::perm_options::replace);
+      return base / platform::to_path(name);
     }
-    if (ec) throw OsError(ec.message() + ": '" + (base / name).string() + "'", ec.value());
+    if (ec)
+      throw OsError(
+          ec.message() + ": '" + platform::path_text(base / platform::to_path(name)) + "'",
+          ec.value());
   }
-  throw OsError("no free temporary folder name in '" + base.string() + "'");
+  throw OsError("no free temporary folder name in '" + platform::path_text(base) + "'");
 }
 
 void remove_folder(const fs::path& folder, const FolderRemover& remove) {
@@ -43,8 +49,8 @@ void remove_folder(const fs::path& folder, const FolderRemover& remove) {
   if (remove)
     remove(folder, ec);
   else
-    fs::remove_all(folder, ec);
-  if (ec) throw OsError(ec.message() + ": '" + folder.string() + "'", ec.value());
+    platform::remove_tree(folder, ec);
+  if (ec) throw OsError(ec.message() + ": '" + platform::path_text(folder) + "'", ec.value());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace velmora::hybrid_launcher {
 
 // Removes a folder and everything in it, telling a failure through `error`.
-// Empty: std::filesystem::remove_all. Tests put in one that fails.
+// Empty: platform::remove_tree. Tests put in one that fails.
 using FolderRemover = std::function<void(const std::filesystem::path&, std::error_code& error)>;
 
 // The report, members in their fixed order, when every step passed; else the

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "foundation/app_paths.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/release_info.h"
+#include "qt/qt_paths.h"
 
 namespace velmora::desktop_modern {
 namespace {
@@ -18,7 +20,7 @@ QApplication& application() {
   if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   // Qt keeps references to argc and argv for the application's life.
   static int argc = 1;
-  static std::string program = (app_paths::root() / "velmora").string();
+  static std::string program = platform::path_text(app_paths::root() / "velmora");
   static char* argv[] = {program.data(), nullptr};
   static QApplication* made = new QApplication(argc, argv);
   return *made;
@@ -54,7 +56,7 @@ QApplication& create_qt_app() {
   install_korean_font_fallbacks();
   QApplication::setApplicationName("벨모라");
   QApplication::setOrganizationName("Velmora");
-  QApplication::setWindowIcon(QIcon(QString::fromStdString(release_info::icon().string())));
+  QApplication::setWindowIcon(QIcon(qt_paths::to_qstring(release_info::icon())));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle("Fusion");
   QFont font("맑은 고딕");

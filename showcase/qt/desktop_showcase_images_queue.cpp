@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "qt/kit/desktop_modern_guard.h"
 #include "showcase/desktop_showcase_images_service.h"
 
@@ -121,7 +122,7 @@ void PhotoQueue::deliver(const std::string& key, const std::filesystem::path& pa
   // again on every paint: it waits like a failed download.
   if (undecodable) back_off(key);
 
-  std::set<std::string> keep{path.filename().string()};
+  std::set<std::string> keep{platform::path_text(path.filename())};
   for (const auto& [other, unused] : pending_)
     keep.insert(other + ".jpg");
   try {

@@ -9,4 +9,6 @@ set(VELMORA_CONFORMANCE_SOURCES
   ${VELMORA_CONFORMANCE_DIR}/input_test.cpp
   ${VELMORA_CONFORMANCE_DIR}/system_test.cpp
   ${VELMORA_CONFORMANCE_DIR}/com_test.cpp
-  ${VELMORA_CONFORMANCE_DIR}/services_test.cpp)
+  ${VELMORA_CONFORMANCE_DIR}/services_test.cpp
+  ${VELMORA_CONFORMANCE_DIR}/links_test.cpp
+  ${VELMORA_CONFORMANCE_DIR}/../foundation/platform/seam_links.cpp)

@@ -5,6 +5,7 @@
 
 #include "excel/preview.h"
 #include "foundation/json.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_store.h"
 #include "launcher/desktop_start_guard.h"
 #include "tests/excel/workbook_builder.h"
@@ -136,9 +137,13 @@ TEST_F(StartTest, MalformedQtOptionShowsItsMessageWithoutAReport) {
 }
 
 // The Excel pre-check counts entries; a workbook whose rows all carry
-// errors is still a good report, a file that is no workbook is not.
+// errors is still a good report, a file that is no workbook is not. The
+// workbooks and the report lie in a folder named in Korean with a space, as
+// on a pharmacy's desktop.
 TEST_F(StartTest, ExcelCheckWritesItsReport) {
-  fs::path report = program_.home() / "report.json";
+  const fs::path folder = program_.home() / platform::to_path("약국 프로그램");
+  fs::create_directories(folder);
+  fs::path report = folder / platform::to_path("점검 결과.json");
   auto headers = [] {
     std::vector<std::string> row;
     for (std::string_view title : excel_terms::HEADERS)
@@ -167,9 +172,10 @@ TEST_F(StartTest, ExcelCheckWritesItsReport) {
       {"text.xlsx", "not a workbook", 1, "{\r\n  \"ok\": false,\r\n  \"error\": \""},
   };
   for (const Case& c : cases) {
-    fs::path book = program_.home() / fs::path(c.name);
+    fs::path book = folder / platform::to_path(c.name);
     testing::write_file(book, c.bytes);
-    Process start(program_, {"--excel-check", book.string(), report.string()});
+    Process start(program_,
+                  {"--excel-check", platform::path_text(book), platform::path_text(report)});
     EXPECT_EQ(start.wait(), c.code) << c.name << start.error_output();
     EXPECT_TRUE(testing::read_file(report).starts_with(c.text))
         << c.name << testing::read_file(report);
@@ -179,8 +185,8 @@ TEST_F(StartTest, ExcelCheckWritesItsReport) {
   fs::path data = program_.folder() / "data" / "autocomplete-data.json";
   std::string original = testing::read_file(data);
   testing::write_file(data, original + " ");
-  Process start(program_,
-                {"--excel-check", (program_.home() / "errors.xlsx").string(), report.string()});
+  Process start(program_, {"--excel-check", platform::path_text(folder / "errors.xlsx"),
+                           platform::path_text(report)});
   EXPECT_EQ(start.wait(), 1);
   EXPECT_EQ(testing::read_file(report),
             "{\r\n  \"ok\": false,\r\n  \"error\": \"ValueError: 프로그램 파일이 "

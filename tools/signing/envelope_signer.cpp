@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::signing {
 
@@ -71,7 +72,7 @@ Signer Signer::from_pem(std::string_view pem) {
 
 Signer Signer::from_pem_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw OsError("cannot read " + path.string());
+  if (!in) throw OsError("cannot read " + platform::path_text(path));
   std::stringstream s;
   s << in.rdbuf();
   return from_pem(s.str());

@@ -10,6 +10,9 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/platform/folders.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 #include "tools/signing/envelope_signer.h"
@@ -20,27 +23,29 @@ using namespace velmora;
 namespace {
 
 void add(const fs::path& root, const fs::path& path, std::vector<std::string>& names) {
-  fs::file_status status = fs::symlink_status(path);
-  if (fs::is_symlink(status)) throw ValueError("a link in the program folder: " + path.string());
+  fs::file_status status = platform::link_status(path);
+  if (status.type() == fs::file_type::symlink)
+    throw ValueError("a link in the program folder: " + platform::path_text(path));
   if (fs::is_directory(status)) {
     for (const auto& entry : fs::directory_iterator(path))
       add(root, entry.path(), names);
   } else if (fs::is_regular_file(status)) {
-    names.push_back(path.lexically_relative(root).generic_string());
+    names.push_back(platform::generic_path_text(path.lexically_relative(root)));
   } else {
-    throw OsError("not a file: " + path.string());
+    throw OsError("not a file: " + platform::path_text(path));
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
   std::string root, key, out;
   std::vector<std::string> entries;
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    if ((flag == "--root" || flag == "--key" || flag == "--out") && i + 1 < argc)
-      (flag == "--root" ? root : flag == "--key" ? key : out) = argv[++i];
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& flag = arguments[i];
+    if ((flag == "--root" || flag == "--key" || flag == "--out") && i + 1 < arguments.size())
+      (flag == "--root" ? root : flag == "--key" ? key : out) = arguments[++i];
     else
       entries.push_back(flag);
   }
@@ -49,21 +54,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    fs::path base = fs::canonical(root);
+    fs::path base = platform::canonical_path(platform::to_path(root));
     std::vector<std::string> names;
     for (const std::string& entry : entries)
-      add(base, base / entry, names);
+      add(base, base / platform::to_path(entry), names);
     std::sort(names.begin(), names.end());
     Json files = Json::object();
     for (const std::string& name : names)
-      files[name] = secure_store::digest(base / name);
+      files[name] = secure_store::digest(base / platform::to_path(name));
     Json payload = Json::object();
     payload["format"] = 1;
     payload["product"] = "velmora-pharmacist";
     payload["purpose"] = "application-files";
     payload["files"] = files;
-    auto signer = signing::Signer::from_pem_file(key);
-    secure_crypto::atomic_write(out, signer.envelope(json::dump_compact(payload)));
+    auto signer = signing::Signer::from_pem_file(platform::to_path(key));
+    secure_crypto::atomic_write(platform::to_path(out),
+                                signer.envelope(json::dump_compact(payload)));
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmora-bundle: " << e.what() << "\n";

@@ -12,6 +12,7 @@
 #include "dictionary/client_terms.h"
 #include "foundation/cipher/secure_cipher.h"
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/secure_store.h"
 
@@ -119,7 +120,7 @@ std::int64_t write_pharmacy(secure_cipher::Connection& db, const std::vector<Pha
 
 std::string read_key_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw OsError("cannot read " + path.string());
+  if (!in) throw OsError("cannot read " + platform::path_text(path));
   std::string hex;
   in >> hex;
   if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -256,7 +257,7 @@ int run(const std::vector<std::string>& args) {
   }
   try {
     Options options;
-    options.key = read_key_file(key_file);
+    options.key = read_key_file(platform::to_path(key_file));
     auto [end, problem] =
         std::from_chars(sequence.data(), sequence.data() + sequence.size(), options.sequence);
     if (problem != std::errc() || end != sequence.data() + sequence.size())
@@ -264,7 +265,8 @@ int run(const std::vector<std::string>& args) {
     options.source_version = version;
     options.source_date = date;
     // Quiet on success: the build runs it for every program folder.
-    build(read_sources(sources), out, options, signing::Signer::from_pem_file(signing_key));
+    build(read_sources(platform::to_path(sources)), platform::to_path(out), options,
+          signing::Signer::from_pem_file(platform::to_path(signing_key)));
     return 0;
   } catch (const Error& e) {
     std::cerr << "velmora-dataset: " << e.describe() << "\n";

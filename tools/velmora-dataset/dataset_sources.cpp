@@ -6,6 +6,7 @@
 
 #include "dictionary/priority_terms.h"
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/text.h"
 #include "tools/velmora-dataset/dataset_builder.h"
 
@@ -23,12 +24,12 @@ const std::set<std::string> kKinds = {"product", "ingredient", "pharmacy-term", 
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw OsError("cannot read " + path.string());
+  if (!in) throw OsError("cannot read " + platform::path_text(path));
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::string raw = buffer.str();
   if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-  if (!text::valid_utf8(raw)) throw ValueError(path.string() + ": not UTF-8 text");
+  if (!text::valid_utf8(raw)) throw ValueError(platform::path_text(path) + ": not UTF-8 text");
   return raw;
 }
 
@@ -71,7 +72,8 @@ class FileReader {
   }
 
   [[noreturn]] void fail(std::size_t row, const std::string& problem) const {
-    throw ValueError(path_.filename().string() + ":" + std::to_string(row) + ": " + problem);
+    throw ValueError(platform::path_text(path_.filename()) + ":" + std::to_string(row) + ": " +
+                     problem);
   }
 
  private:
@@ -88,7 +90,7 @@ class FileReader {
 std::vector<fs::path> files_with_prefix(const fs::path& folder, const std::string& prefix) {
   std::vector<fs::path> out;
   for (const auto& item : fs::directory_iterator(folder)) {
-    std::string name = item.path().filename().string();
+    std::string name = platform::path_text(item.path().filename());
     if (item.is_regular_file() && name.rfind(prefix, 0) == 0 && item.path().extension() == ".csv")
       out.push_back(item.path());
   }

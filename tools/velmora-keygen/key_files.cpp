@@ -7,6 +7,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/platform/file.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::keygen {
 namespace {
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxRead = 1048576;
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, const OsError& error) {
-  throw std::runtime_error(what + " " + path.string() + ": " + error.what());
+  throw std::runtime_error(what + " " + platform::path_text(path) + ": " + error.what());
 }
 
 std::string random_suffix() {
@@ -38,7 +40,7 @@ platform::File create_temporary(const fs::path& path, unsigned mode) {
       if (error.errno_value() != EEXIST) fail("cannot create", temporary, error);
     }
   }
-  throw std::runtime_error("cannot create a temporary file beside " + path.string());
+  throw std::runtime_error("cannot create a temporary file beside " + platform::path_text(path));
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ std::string read_small_file(const fs::path& path) {
     while (std::size_t n = file.read(buffer, sizeof buffer)) {
       out.append(buffer, n);
       if (out.size() > kMaxRead)
-        throw std::runtime_error(path.string() + " is larger than a key file can be");
+        throw std::runtime_error(platform::path_text(path) + " is larger than a key file can be");
     }
     return out;
   } catch (const OsError& error) {
@@ -95,7 +97,7 @@ void write_new_file(const fs::path& path, std::string_view bytes, unsigned mode)
 
 void write_if_changed(const fs::path& path, std::string_view bytes, unsigned mode) {
   std::error_code error;
-  fs::file_status status = fs::symlink_status(path, error);
+  fs::file_status status = platform::link_status(path, error);
   if (fs::is_regular_file(status) && read_small_file(path) == bytes) {
     // A file left by an older build may be wider open than it should be.
     fs::perms now = status.permissions() & fs::perms::mask;

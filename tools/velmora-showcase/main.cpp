@@ -15,6 +15,8 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/json.h"
+#include "foundation/platform/path_text.h"
+#include "qt/qt_paths.h"
 #include "showcase/product_showcase.h"
 
 using namespace velmora;
@@ -30,8 +32,8 @@ bool example(const std::string& name) {
 }
 
 void draw(const fs::path& svg_file, const fs::path& png_file) {
-  QSvgRenderer svg(QString::fromStdString(svg_file.string()));
-  if (!svg.isValid()) throw ValueError("cannot read " + svg_file.string());
+  QSvgRenderer svg(qt_paths::to_qstring(svg_file));
+  if (!svg.isValid()) throw ValueError("cannot read " + platform::path_text(svg_file));
   QImage image(kPhotoSize, kPhotoSize, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter painter(&image);
@@ -39,8 +41,8 @@ void draw(const fs::path& svg_file, const fs::path& png_file) {
   svg.render(&painter);
   painter.end();
   fs::create_directories(png_file.parent_path());
-  if (!image.save(QString::fromStdString(png_file.string()), "PNG"))
-    throw OsError("cannot write " + png_file.string());
+  if (!image.save(qt_paths::to_qstring(png_file), "PNG"))
+    throw OsError("cannot write " + platform::path_text(png_file));
 }
 
 }  // namespace
@@ -57,15 +59,15 @@ int main(int argc, char** argv) {
   try {
     for (int i = 3; i < argc; ++i) {
       const std::string name = argv[i];
-      const Json data = json::parse(file_io::read_file(source / name));
+      const Json data = json::parse(file_io::read_file(source / platform::to_path(name)));
       std::set<std::string> photos;
       for (const Json& product : data.at("products"))
         if (product.contains("image") && product["image"].is_string())
           photos.insert(product["image"].get<std::string>());
       for (const std::string& photo : photos) {
-        fs::path svg = source / photo;
+        fs::path svg = source / platform::to_path(photo);
         svg.replace_extension(".svg");
-        draw(svg, assets / photo);
+        draw(svg, assets / platform::to_path(photo));
       }
       product_showcase::ValidateOptions options;
       options.demo = example(name);
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
       } catch (const ValueError& refusal) {
         throw ValueError(name + ": " + refusal.what());
       }
-      product_showcase::atomic_json(assets / name, data);
+      product_showcase::atomic_json(assets / platform::to_path(name), data);
     }
   } catch (const std::exception& e) {
     std::cerr << "velmora-showcase: " << e.what() << "\n";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "tools/signing/envelope_signer.h"
 
@@ -47,14 +48,15 @@ int main(int argc, char** argv) {
   const std::string& payload = values["--payload"];
   const std::string& out = values["--out"];
   try {
-    std::ifstream in(payload, std::ios::binary);
+    std::ifstream in(velmora::platform::to_path(payload), std::ios::binary);
     if (!in) throw velmora::OsError("cannot read " + payload);
     std::stringstream bytes;
     bytes << in.rdbuf();
     // Refuse a payload the program would refuse anyway.
     velmora::secure_crypto::read_json(bytes.str(), 1048576);
-    auto signer = velmora::signing::Signer::from_pem_file(key);
-    velmora::secure_crypto::atomic_write(out, signer.envelope(bytes.str()));
+    auto signer = velmora::signing::Signer::from_pem_file(velmora::platform::to_path(key));
+    velmora::secure_crypto::atomic_write(velmora::platform::to_path(out),
+                                         signer.envelope(bytes.str()));
     return 0;
   } catch (const velmora::Error& e) {
     std::cerr << "velmora-sign: " << e.describe() << "\n";

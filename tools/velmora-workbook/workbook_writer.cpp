@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::workbook_tool {
 namespace {
@@ -156,7 +157,7 @@ void write_workbook(const std::filesystem::path& path, const Sheet& sheet) {
   int status = 0;
   std::unique_ptr<zip_t, ZipClose> archive(
       zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &status));
-  if (!archive) throw OsError("cannot create " + path.string());
+  if (!archive) throw OsError("cannot create " + platform::path_text(path));
   const auto parts = package_parts(sheet);
   for (const auto& [name, data] : parts) {
     zip_source_t* source = zip_source_buffer(archive.get(), data.data(), data.size(), 0);

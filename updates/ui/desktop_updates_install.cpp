@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/errors.h"
+#include "foundation/platform/links.h"
 #include "foundation/secure_crypto.h"
 #include "settings/desktop_settings.h"
 #include "updates/ui/desktop_updates.h"
@@ -61,7 +62,7 @@ void Updates::precheck() {
   app_.ensure_update_ready();
   const fs::path folder = services_.installed_directory();
   std::error_code ignored;
-  const fs::path running = fs::weakly_canonical(services_.executable(), ignored);
+  const fs::path running = platform::weakly_canonical_path(services_.executable(), ignored);
   if (!services_.packaged() || !update_service::same_windows_path(running, folder / "Velmora.exe"))
     throw ValueError(
         "설치판에서 새 프로그램을 다운로드하고 설치할 수 있습니다. 먼저 새 설치파일로 설치하세요.");

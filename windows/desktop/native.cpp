@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "foundation/errors.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/release_info.h"
 #include "windows/desktop/win_error.h"
 #include "windows/win32/api.h"
@@ -109,8 +110,8 @@ Native::Native(TimerHost& root, HotkeyHandler on_hotkey, SettingsHandler on_sett
     std::error_code ignored;
     if (std::filesystem::exists(icon_file, ignored))
       app_icon_ = static_cast<win32::HICON>(
-          api.LoadImageW(nullptr, win32::widen(icon_file.string()).c_str(), win32::IMAGE_ICON, 0, 0,
-                         win32::LR_LOADFROMFILE | win32::LR_DEFAULTSIZE));
+          api.LoadImageW(nullptr, win32::widen(platform::path_text(icon_file)).c_str(),
+                         win32::IMAGE_ICON, 0, 0, win32::LR_LOADFROMFILE | win32::LR_DEFAULTSIZE));
 
     icon_.cbSize = sizeof(icon_);
     icon_.hWnd = hwnd_;

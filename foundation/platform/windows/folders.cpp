@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "foundation/platform/links.h"
 #include "foundation/platform/windows/wide.h"
 
 namespace velmora::platform {
@@ -48,7 +49,7 @@ std::filesystem::path executable_path() {
     if (n < buffer.size()) {
       buffer.resize(n);
       std::error_code ec;
-      std::filesystem::path resolved = std::filesystem::canonical(buffer, ec);
+      std::filesystem::path resolved = canonical_path(buffer, ec);
       return ec ? std::filesystem::path(buffer) : resolved;
     }
     buffer.resize(buffer.size() * 2);

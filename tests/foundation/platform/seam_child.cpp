@@ -6,24 +6,16 @@
 #include "foundation/platform/byte_lock.h"
 #include "foundation/platform/file.h"
 #include "foundation/platform/named_mutex.h"
+#include "foundation/platform/path_text.h"
 
 namespace velmora::seam_test {
-
-std::filesystem::path path_of(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string text_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 int child_main(const std::vector<std::string>& arguments) {
   if (arguments.size() < 3) return kBadRequest;
   const std::string& what = arguments[2];
   if (what == "echo" && arguments.size() >= 4) {
     // Each argument after the file, each followed by a zero byte.
-    platform::File out(path_of(arguments[3]),
+    platform::File out(platform::to_path(arguments[3]),
                        {platform::Access::write, platform::Creation::truncate_or_create});
     for (std::size_t i = 4; i < arguments.size(); ++i) {
       out.write_all(arguments[i]);
@@ -38,7 +30,7 @@ int child_main(const std::vector<std::string>& arguments) {
                                                                         : kMutexNotShared;
   }
   if (what == "lock" && arguments.size() == 4) {
-    platform::File file(path_of(arguments[3]), {platform::Access::read_write});
+    platform::File file(platform::to_path(arguments[3]), {platform::Access::read_write});
     return platform::try_lock_range(file, 0, 1) ? kLockTaken : kLockRefused;
   }
   if (what == "exit" && arguments.size() == 4) return std::stoi(arguments[3]);

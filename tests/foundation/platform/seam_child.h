@@ -23,8 +23,4 @@ enum ChildAnswer {
 // arguments as the child sees them, argv[0] first.
 int child_main(const std::vector<std::string>& arguments);
 
-// A path from UTF-8 text and back, the same on every system.
-std::filesystem::path path_of(const std::string& utf8);
-std::string text_of(const std::filesystem::path& path);
-
 }  // namespace velmora::seam_test

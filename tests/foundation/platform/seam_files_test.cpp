@@ -1,18 +1,15 @@
 // Files through the seam: exclusive create, no-follow open, flush and atomic
 // replace, identity, byte-range locks.
 #include <cerrno>
-#include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include "foundation/errors.h"
 #include "foundation/platform/byte_lock.h"
 #include "foundation/platform/file.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/secure_crypto.h"
 #include "tests/foundation/platform/seam_child.h"
 #include "tests/foundation/platform/seam_fixture.h"
+#include "tests/foundation/platform/seam_links.h"
 
 namespace velmora::seam_test {
 namespace {
@@ -29,25 +26,6 @@ int open_error(const fs::path& path, const platform::OpenOptions& options) {
     return error.errno_value();
   }
   return 0;
-}
-
-// Windows makes a symbolic link without the privilege only in developer
-// mode, and only when asked with the unprivileged flag.
-std::error_code make_link(const fs::path& target, const fs::path& link) {
-#ifdef _WIN32
-  if (::CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0)
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-  // Wine 8 answers success and makes nothing.
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(link, ec)))
-    return std::make_error_code(std::errc::operation_not_supported);
-  return {};
-#else
-  std::error_code ec;
-  fs::create_symlink(target, link, ec);
-  return ec;
-#endif
 }
 
 using FileSeamTest = SeamTest;
@@ -75,10 +53,10 @@ TEST_F(FileSeamTest, MissingFileIsNotFound) {
 TEST_F(FileSeamTest, NoFollowOpenRefusesALinkButFollowingReadsThrough) {
   const fs::path target = folder_ / "target.txt";
   write_file(target, "behind the link");
-  const std::error_code ec = make_link(target, folder_ / "link.txt");
+  const std::string refused = make_link(LinkKind::file_link, target, folder_ / "link.txt");
   // Without developer mode (and under Wine, which makes no links) the
   // no-follow open is checked on POSIX only.
-  if (ec) GTEST_SKIP() << "this system refuses to make a symbolic link: " << ec.message();
+  if (!refused.empty()) GTEST_SKIP() << "no file link on this system: " << refused;
   EXPECT_EQ(open_error(folder_ / "link.txt", {Access::read, Creation::open_existing, false}),
             ELOOP);
   EXPECT_EQ(read_all(folder_ / "link.txt"), "behind the link");
@@ -136,13 +114,13 @@ TEST_F(FileSeamTest, ByteLockBelongsToOneOpenAndOtherProcessesSeeIt) {
   File other(path, {Access::read_write});
   ASSERT_TRUE(platform::try_lock_range(holder, 0, 1));
   EXPECT_FALSE(platform::try_lock_range(other, 0, 1));
-  EXPECT_EQ(run_child({"lock", text_of(path)}), kLockRefused);
+  EXPECT_EQ(run_child({"lock", platform::path_text(path)}), kLockRefused);
   // Another byte is free.
   EXPECT_TRUE(platform::try_lock_range(other, 1, 1));
   platform::unlock_range(other, 1, 1);
 
   platform::unlock_range(holder, 0, 1);
-  EXPECT_EQ(run_child({"lock", text_of(path)}), kLockTaken);
+  EXPECT_EQ(run_child({"lock", platform::path_text(path)}), kLockTaken);
   EXPECT_TRUE(platform::try_lock_range(other, 0, 1));
   // Closing the file releases its lock.
   other = File();

@@ -5,6 +5,8 @@
 
 #include "foundation/platform/file.h"
 #include "foundation/platform/folders.h"
+#include "foundation/platform/links.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/platform/process.h"
 #include "tests/foundation/platform/seam_child.h"
 
@@ -15,18 +17,19 @@ void SeamTest::SetUp() {
   folder_ = std::filesystem::temp_directory_path() /
             ("velmora-seam-" + std::to_string(platform::current_process_id()) + "-" +
              std::to_string(counter++));
-  std::filesystem::remove_all(folder_);
+  std::error_code ignored;
+  platform::remove_tree(folder_, ignored);
   std::filesystem::create_directories(folder_);
 }
 
 void SeamTest::TearDown() {
   std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  platform::remove_tree(folder_, ignored);
 }
 
 std::optional<int> run_child(const std::vector<std::string>& request) {
   const std::filesystem::path self = platform::executable_path();
-  std::vector<std::string> arguments{text_of(self), kChildFlag};
+  std::vector<std::string> arguments{platform::path_text(self), kChildFlag};
   arguments.insert(arguments.end(), request.begin(), request.end());
   platform::Process child = platform::Process::start(self, arguments);
   return child.wait(std::chrono::seconds(60));

@@ -4,6 +4,7 @@
 #include "foundation/errors.h"
 #include "foundation/platform/folders.h"
 #include "foundation/platform/named_mutex.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/platform/process.h"
 #include "tests/foundation/platform/seam_child.h"
 #include "tests/foundation/platform/seam_fixture.h"
@@ -42,7 +43,7 @@ TEST_F(ProcessSeamTest, ArgumentsReachTheChildExactly) {
       "",
       "\ttab"};
   const fs::path out = folder_ / "echo.bin";
-  std::vector<std::string> request{"echo", text_of(out)};
+  std::vector<std::string> request{"echo", platform::path_text(out)};
   request.insert(request.end(), sent.begin(), sent.end());
   EXPECT_EQ(run_child(request), kEchoed);
   EXPECT_EQ(split_at_zero(read_all(out)), sent);
@@ -52,7 +53,7 @@ TEST_F(ProcessSeamTest, WaitGivesTheExitCodeOrTimesOut) {
   EXPECT_EQ(run_child({"exit", "7"}), 7);
   const fs::path self = platform::executable_path();
   platform::Process child =
-      platform::Process::start(self, {text_of(self), kChildFlag, "sleep", "1500"});
+      platform::Process::start(self, {platform::path_text(self), kChildFlag, "sleep", "1500"});
   EXPECT_TRUE(platform::process_running(child.id()));
   EXPECT_EQ(child.wait(std::chrono::milliseconds(50)), std::nullopt);
   EXPECT_EQ(child.wait(), 0);
@@ -64,7 +65,7 @@ TEST_F(ProcessSeamTest, WorkingFolderAndImage) {
   ASSERT_FALSE(self.empty());
   EXPECT_TRUE(fs::equivalent(*platform::process_image(platform::current_process_id()), self));
   platform::Process child = platform::Process::start(
-      self, {text_of(self), kChildFlag, "echo", "relative.bin", "here"}, folder_);
+      self, {platform::path_text(self), kChildFlag, "echo", "relative.bin", "here"}, folder_);
   EXPECT_EQ(child.wait(std::chrono::seconds(60)), kEchoed);
   EXPECT_EQ(read_all(folder_ / "relative.bin"), std::string("here\0", 5));
 }

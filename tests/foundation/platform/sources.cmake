@@ -8,4 +8,6 @@ set(VELMORA_SEAM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/seam_process_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_protection_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_socket_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/seam_text_lines_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/seam_text_lines_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/seam_paths_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/seam_links.cpp)

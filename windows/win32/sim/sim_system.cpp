@@ -10,6 +10,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/platform/named_mutex.h"
+#include "foundation/platform/path_text.h"
 #include "foundation/platform/process.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/sim_desktop.h"
@@ -153,14 +154,14 @@ BOOL SimDesktop::CreateProcessW(LPCWSTR application, LPCWSTR command_line, DWORD
 
   std::filesystem::path folder;
   if (directory != nullptr && directory[0] != 0) {
-    folder = narrow(directory);
+    folder = velmora::platform::to_path(narrow(directory));
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return failed<BOOL>(267);  // ERROR_DIRECTORY
   }
   std::shared_ptr<sim::ChildProcess> child;
   try {
     child = std::make_shared<sim::ChildProcess>(
-        velmora::platform::Process::start(program, argv, folder));
+        velmora::platform::Process::start(velmora::platform::to_path(program), argv, folder));
   } catch (const velmora::OsError& error) {
     return failed<BOOL>(system_error(error));
   }

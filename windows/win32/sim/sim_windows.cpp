@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "foundation/platform/path_text.h"
 #include "foundation/platform/process.h"
 #include "windows/win32/constants.h"
 #include "windows/win32/sim/sim_desktop.h"
@@ -281,7 +282,7 @@ HANDLE SimDesktop::LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int, int, UINT
   if (auto error = state_->enter("LoadImageW")) return failed<HANDLE>(*error);
   if (type != IMAGE_ICON || (flags & LR_LOADFROMFILE) == 0 || name == nullptr)
     return failed<HANDLE>(ERROR_INVALID_PARAMETER);
-  std::ifstream file(narrow(name), std::ios::binary);
+  std::ifstream file(velmora::platform::to_path(narrow(name)), std::ios::binary);
   if (!file) return failed<HANDLE>(ERROR_FILE_NOT_FOUND);
   char header[6] = {};
   file.read(header, sizeof header);
