@@ -171,7 +171,7 @@ reg_value() {
 uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
 installed_value() { reg_value "$uninstall_key" "$1"; }
 windows_install_check() {
-  local installer location profile probe status=0
+  local installer location profile probe installation development status=0
   installer=$(ls build/windows-program/Velmora-*-setup.exe) || return
   wineboot --init >/dev/null 2>&1
   profile=$(reg_value 'HKEY_CURRENT_USER\Volatile Environment' USERPROFILE)
@@ -186,6 +186,17 @@ windows_install_check() {
     return 1
   fi
   echo "installed silently into $location for the user $windows_user"
+  # A release build never reads the development variables: their names are
+  # not even in its files. (Under Wine 8 the program cannot start far enough
+  # to show it otherwise: without UI Automation it stops at its first COM
+  # call.)
+  installation=$(windows_unix "$install_dir")
+  development=$(grep -l -a -e VELMORA_DEV -e VELMORA_TEST_ "$installation/Velmora.exe" \
+    "$installation/velmora_app.dll" "$installation/updater/VelmoraUpdater.exe")
+  if [ -n "$development" ]; then
+    echo "the installed program is no release build: $development reads development variables" >&2
+    return 1
+  fi
   windows_excel_check "$install_dir" || return
   windows_update_check "$profile" || return
   stop_program
@@ -267,8 +278,8 @@ next_version() {
 # download program (the update checker's own download, libcurl over
 # Schannel) fetches, proves and stores it in the updates folder of the
 # user's settings folder. With the installed program running (started with
-# the development variables set, which a release build ignores: it keeps the
-# release settings folder), the installation's updater folder is copied and
+# the development variables set: a release build must not make the
+# development settings folder), the installation's updater folder is copied and
 # started with the stored manifest and the installation folder, as the
 # program's hand-off does; once it is ready the check answers for the
 # program and closes it. The updater must then install the later release
@@ -403,14 +414,14 @@ server.serve_forever()
     echo "the update installer did not start the program again" >&2
     return 1
   fi
-  echo "update under Wine: release $version downloaded over HTTPS into $updates and installed over the running program (a release build: VELMORA_DEV=1 left it in $config), which runs again"
+  echo "update under Wine: release $version downloaded over HTTPS into $updates and installed over the running program, which runs again"
 }
 windows_program() {
   # Estimates in core-minutes with an empty compiler cache: the libraries
-  # cold (Qt is most of it; measured 73 CPU-minutes on 8 cores and 135 on 2,
-  # and 1.5 times the larger), and the program, its later release and the
-  # test programs' tree.
-  local deps_cost=${VELMORA_WINDOWS_DEPS_CORE_MINUTES:-200} program_cost=100 need left
+  # cold (Qt is most of it; 1.5 times the most CPU time measured, 160
+  # minutes), and the program, its later release and the test programs'
+  # tree (measured 32 CPU-minutes; linking and packing run one at a time).
+  local deps_cost=${VELMORA_WINDOWS_DEPS_CORE_MINUTES:-240} program_cost=100 need left
   [ -f "$(dirname "$(bash scripts/windows-deps.sh --prefix)")/MANIFEST" ] && deps_cost=0
   need=$(((deps_cost + program_cost + JOBS - 1) / JOBS))
   left=$((${VELMORA_CI_MINUTES:-90} - SECONDS / 60 - 5))

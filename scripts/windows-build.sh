@@ -144,10 +144,11 @@ copy_imports "$dist/updater" "$dist/updater/VelmoraUpdater.exe"
 shopt -u nullglob
 
 # The per-user installer of that folder, signed too; made again only when a
-# file of the folder is newer.
+# file of the folder or of the installer's script is newer.
 version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' "$out/CMakeCache.txt")
 installer="$out/Velmora-$version-setup.exe"
-if [ ! -f "$installer" ] || [ -n "$(find "$dist" -newer "$installer" -print -quit)" ]; then
+if [ ! -f "$installer" ] ||
+  [ -n "$(find "$dist" windows/installer -newer "$installer" -print -quit)" ]; then
   icon=$(find "$dist/assets" -maxdepth 1 -name '*.ico' -print -quit)
   makensis -V2 "-DSTAGE=$PWD/$dist" "-DVERSION=$version" "-DOUTFILE=$PWD/$installer" \
     ${icon:+"-DICON=$PWD/$icon"} "$PWD/windows/installer/velmora.nsi"

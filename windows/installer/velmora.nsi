@@ -196,10 +196,22 @@ FunctionEnd
 ; Whether $INSTDIR may take the program: $R9 0, or the refusal's exit code.
 ; $INSTDIR is made absolute.
 Function CheckFolder
+  StrCpy $R9 0
+  ; Only a full path: NSIS drops the backslash of "C:\" from $INSTDIR, and
+  ; "C:" or a relative path would name the current folder.
+  StrCpy $R3 $INSTDIR 1 1
+  StrCpy $R4 $INSTDIR 1 2
+  StrCpy $R5 $INSTDIR 2
+  ${If} $R5 != "\\"
+    ${If} $R3 != ":"
+    ${OrIf} $R4 != "\"
+      StrCpy $R9 ${REFUSED_SYSTEM}
+      Return
+    ${EndIf}
+  ${EndIf}
   StrCpy $R0 $INSTDIR
   Call FullFolder
   StrCpy $R2 $R0
-  StrCpy $R9 0
   StrCpy $R3 $R2 1 1
   StrCpy $R4 $R2 2
   StrLen $R5 $R2

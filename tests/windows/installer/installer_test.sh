@@ -99,17 +99,19 @@ mkdir -p "$c/Work/photos"
 echo thesis >"$c/Work/thesis.docx"
 echo jpeg >"$c/Work/photos/a.jpg"
 
-# Refused folders: nothing is written there and no key appears.
+# Refused folders: nothing is written there and no key appears. They are
+# given from a working folder on drive C that holds files, as the update
+# installer does: "C:" or a relative folder would name that folder.
 refusals=(
-  'C:\=3' 'c:\\=3' 'C:\Work\..=3' 'C:\windows=3' 'C:\windows\system32=3' 'C:\Program Files=3'
-  "$profile=3" "$profile\\Desktop=3" "$profile\\Documents=3" '\\server\share=3'
-  'C:\Work=4' 'C:\Work\photos=4'
+  'C:\=3' 'c:\\=3' 'C:=3' 'Velmora=3' 'C:\Work\..=3' 'C:\windows=3' 'C:\windows\system32=3'
+  'C:\Program Files=3' "$profile=3" "$profile\\Desktop=3" "$profile\\Documents=3"
+  '\\server\share=3' 'C:\Work=4' 'C:\Work\photos=4'
 )
 touch "$work/before-refusals"
 for case in "${refusals[@]}"; do
   folder="${case%=*}"
   status=0
-  install 1.0.6 "$folder" || status=$?
+  (cd "$c/Work" && install 1.0.6 "$folder") || status=$?
   [ "$status" = "${case##*=}" ] || fail "/DIR=$folder: exit $status, expected ${case##*=}"
 done
 expect_files "$c/Work" thesis.docx photos/a.jpg
