@@ -18,12 +18,11 @@ if(WIN32)
 endif()
 list(TRANSFORM VELMORA_SEAM_SOURCES
      PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)
-# What every system shares: how a mutex or process handle changes owner, how
-# text gets the system's line ends, and the walk of a tree that enters no link.
+# What every system shares: how a mutex or process handle changes owner, and
+# how text gets the system's line ends.
 list(APPEND VELMORA_SEAM_SOURCES ${VELMORA_FOUNDATION_DIR}/platform/named_mutex.cpp
      ${VELMORA_FOUNDATION_DIR}/platform/process.cpp
-     ${VELMORA_FOUNDATION_DIR}/platform/text_lines.cpp
-     ${VELMORA_FOUNDATION_DIR}/platform/links.cpp)
+     ${VELMORA_FOUNDATION_DIR}/platform/text_lines.cpp)
 
 add_library(velmora_foundation_core STATIC
   ${VELMORA_FOUNDATION_DIR}/errors.cpp

@@ -38,6 +38,15 @@ fs::path weakly_canonical_path(const fs::path& path, std::error_code& ec) {
   return fs::weakly_canonical(path, ec);
 }
 
+std::vector<TreeEntry> list_tree(const fs::path& root) {
+  std::vector<TreeEntry> entries;
+  // recursive_directory_iterator does not follow folder links by default.
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it)
+    entries.push_back({it->path(), fs::symlink_status(it->path())});
+  return entries;
+}
+
 std::uintmax_t remove_tree(const fs::path& path, std::error_code& ec) {
   return fs::remove_all(path, ec);
 }

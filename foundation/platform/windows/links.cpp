@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "foundation/platform/windows/system_error.h"
 
@@ -58,6 +59,15 @@ std::wstring without_prefix(std::wstring name) {
   if (name.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + name.substr(8);
   if (name.starts_with(L"\\\\?\\")) return name.substr(4);
   return name;
+}
+
+// The standard walk would enter junctions here: it asks stat, which follows them.
+void walk(const fs::path& folder, std::vector<TreeEntry>& entries) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::file_status status = link_status(entry.path());
+    entries.push_back({entry.path(), status});
+    if (fs::is_directory(status)) walk(entry.path(), entries);
+  }
 }
 
 bool remove_entry(const fs::path& path, DWORD attributes, std::error_code& ec) {
@@ -150,6 +160,12 @@ fs::path weakly_canonical_path(const fs::path& path) {
   fs::path resolved = weakly_canonical_path(path, ec);
   if (ec) throw fs::filesystem_error("weakly_canonical", path, ec);
   return resolved;
+}
+
+std::vector<TreeEntry> list_tree(const fs::path& root) {
+  std::vector<TreeEntry> entries;
+  walk(root, entries);
+  return entries;
 }
 
 std::uintmax_t remove_tree(const fs::path& path, std::error_code& ec) {
