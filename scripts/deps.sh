@@ -3,7 +3,7 @@
 # all present. "program" (the default) is what building and running the
 # program needs; "test" adds the test toolchain (sanitizer and fuzzer
 # runtimes, GoogleTest, benchmarks, mingw-w64 and Wine, the workbook
-# modules); "windows" adds what scripts/windows-deps.sh needs. Runs as root,
+# modules, NSIS for the installer's test under Wine); "windows" adds what scripts/windows-deps.sh needs. Runs as root,
 # or through sudo for another user, without a terminal and without asking
 # anything.
 set -euo pipefail
@@ -21,7 +21,7 @@ test=(
   git clang libclang-rt-14-dev clang-format curl time
   libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
   python3-openpyxl python3-xlwt python3-xlrd
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 nsis
 )
 # The Windows libraries' build (scripts/windows-deps.sh): the cross compiler,
 # Debian's Windows zlib, the tools that unpack and build the sources, the

@@ -120,17 +120,28 @@ stage "tests (windows, wine)" windows_tests
 # most of it): when the stage would not fit in the time CI has left, it says
 # so in one line and CI goes on.
 
+# Under Wine the program is installed as a Korean pharmacy would install it:
+# for a user with a Korean name, into a folder with Korean letters and a
+# space, and it checks a workbook with a Korean name.
+windows_user='김약사'
+install_dir='C:\약국 프로그램\Velmora'
+# windows_unix PATH: the prefix's Unix path of a Windows path on drive C.
+windows_unix() {
+  local path="${1#C:\\}"
+  echo "$WINEPREFIX/drive_c/${path//\\//}"
+}
+
 # windows_excel_check FOLDER: the Excel check of the program in FOLDER.
 windows_excel_check() {
   local program="$1" out=build/windows-program/excel-check book name linux windows status=0
   rm -rf "$out" && mkdir -p "$out"
   for book in build/windows-program/dist/assets/*.xlsx; do
-    name=$(basename "$book" .xlsx)
+    name="처방 단어 $(basename "$book" .xlsx)"
     cp "$book" "$out/$name.xlsx"
     linux=0 windows=0
     build/test/bin/velmora --excel-check "$out/$name.xlsx" "$out/$name.linux.json" || linux=$?
     # Relative paths: the folder is the program's working folder under Wine.
-    (cd "$out" && wine "$program/Velmora.exe" --excel-check "$name.xlsx" "$name.windows.json") ||
+    (cd "$out" && wine "$program\\Velmora.exe" --excel-check "$name.xlsx" "$name.windows.json") ||
       windows=$?
     if [ "$linux" -ne "$windows" ] || ! cmp -s "$out/$name.linux.json" "$out/$name.windows.json"; then
       echo "Excel check of $name.xlsx differs: Linux exit $linux, Windows exit $windows" >&2
@@ -145,30 +156,115 @@ windows_excel_check() {
 # The installer run silently as the update installer runs it, into a fresh
 # Wine prefix; the uninstall key names the folder; the installed program's
 # Excel check.
-# installed_value NAME: a value of the installed program's uninstall key.
-installed_value() {
-  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1' \
-    /v "$1" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'
+# reg_value KEY NAME: a text value of the registry, exported by regedit:
+# what "reg query" prints passes through the console's code page, which
+# turns Korean into question marks.
+reg_value() {
+  local export="$WINEPREFIX/drive_c/registry-export.reg"
+  rm -f "$export"
+  wine regedit /E 'C:\registry-export.reg' "$1" >/dev/null 2>&1
+  [ -f "$export" ] || return 0
+  iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r' | sed -n "s/^\"$2\"=\"\(.*\)\"\$/\1/p" |
+    sed 's/\\\\/\\/g'
 }
+# installed_value NAME: a text value of the installed program's uninstall key.
+uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
+installed_value() { reg_value "$uninstall_key" "$1"; }
 windows_install_check() {
-  local installer location
+  local installer location profile probe installation development status=0
   installer=$(ls build/windows-program/Velmora-*-setup.exe) || return
-  wine "$installer" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- '/DIR=C:\Velmora' || return
-  location=$(installed_value InstallLocation)
-  if [ "$location" != 'C:\Velmora\' ] || [ ! -f "$WINEPREFIX/drive_c/Velmora/Velmora.exe" ]; then
-    echo "the silent install did not install into C:\Velmora (InstallLocation: '$location')" >&2
+  wineboot --init >/dev/null 2>&1
+  profile=$(reg_value 'HKEY_CURRENT_USER\Volatile Environment' USERPROFILE)
+  if [ "$profile" != "C:\\users\\$windows_user" ] || [ ! -d "$(windows_unix "$profile")" ]; then
+    echo "Wine made no profile for the user $windows_user (USERPROFILE: '$profile')" >&2
     return 1
   fi
-  echo "installed silently into $location"
-  windows_excel_check "$WINEPREFIX/drive_c/Velmora" || return
-  windows_update_check || return
-  # Completion in another program's edit control needs UI Automation's
-  # CUIAutomation class, which Debian 12's Wine does not register.
-  if ! wine reg query 'HKCR\CLSID\{ff48dba4-60ef-4201-aa87-54103eef594e}' >/dev/null 2>&1; then
-    echo "completion end to end: not run: this Wine registers no CUIAutomation class (README, Windows)"
-  else
-    echo "completion end to end: not run: this Wine has CUIAutomation, but no check for it is wired yet"
+  wine "$installer" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- "/DIR=$install_dir" || return
+  location=$(installed_value InstallLocation)
+  if [ "$location" != "$install_dir\\" ] || [ ! -f "$(windows_unix "$install_dir")/Velmora.exe" ]; then
+    echo "the silent install did not install into $install_dir (InstallLocation: '$location')" >&2
+    return 1
   fi
+  echo "installed silently into $location for the user $windows_user"
+  # A release build never reads the development variables: their names are
+  # not even in its files. (Under Wine 8 the program cannot start far enough
+  # to show it otherwise: without UI Automation it stops at its first COM
+  # call.)
+  installation=$(windows_unix "$install_dir")
+  development=$(grep -l -a -e VELMORA_DEV -e VELMORA_TEST_ "$installation/Velmora.exe" \
+    "$installation/velmora_app.dll" "$installation/updater/VelmoraUpdater.exe")
+  if [ -n "$development" ]; then
+    echo "the installed program is no release build: $development reads development variables" >&2
+    return 1
+  fi
+  windows_excel_check "$install_dir" || return
+  windows_update_check "$profile" || return
+  stop_program
+  windows_refused_update_check "$profile" || return
+  windows_uninstall_check || return
+  # Completion in another program's edit control: the program's text target
+  # starts from the focused UI Automation element; the probe asks this Wine
+  # for what it needs there.
+  probe=$(cd build/windows-program-tests/e2e && wine velmora-e2e-edit.exe --uia-probe 2>/dev/null |
+    tr -d '\r') || status=$?
+  case "$status" in
+    0) echo "completion end to end: not run: ${probe#UI Automation serves the text target: }, but no check against the running program is wired yet" ;;
+    7) echo "completion end to end: not run: ${probe#UI Automation cannot serve the text target: } (README, Windows)" ;;
+    *) echo "completion end to end: not run: the UI Automation probe ended with exit $status: $probe" ;;
+  esac
+}
+# The installed release is uninstalled: the folders the installer made go,
+# and with them the uninstall key.
+windows_uninstall_check() {
+  local folder
+  folder=$(windows_unix "$install_dir")
+  wine "$install_dir\\uninstall.exe" /S || return
+  # The uninstaller runs from a copy of itself in the temporary folder.
+  for _ in $(seq 300); do [ -z "$(prefix_pids '~nsu[^\\]*\\Un\.exe')" ] && break; sleep 0.1; done
+  if [ -e "$(dirname "$folder")" ] || [ -n "$(installed_value DisplayVersion)" ]; then
+    echo "the uninstall left $(find "$(dirname "$folder")" 2>/dev/null | head -5) $(installed_value DisplayVersion)" >&2
+    return 1
+  fi
+  echo "uninstalled: $install_dir and the folder above it, which the installer made, are gone"
+}
+# stop_program: ends the installed program that the update started again.
+stop_program() {
+  local pid
+  for pid in $(prefix_pids 'Velmora\\Velmora\.exe'); do kill "$pid" 2>/dev/null; done
+  for _ in $(seq 100); do [ -z "$(prefix_pids 'Velmora\\Velmora\.exe')" ] && break; sleep 0.1; done
+}
+# A refusal of the installer reaches the user as the updater's failure: an
+# installation that an earlier installer put into the drive's root (its key
+# names C:\) is updated; the installer refuses the folder with exit code 3,
+# and the updater reports that in result.json and installs nothing.
+# windows_refused_update_check PROFILE
+windows_refused_update_check() {
+  local profile="$1" version updates folder updater_pid expected
+  version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' build/windows-program-next/CMakeCache.txt)
+  updates="$profile\\.config\\velmora-pharmacist\\updates"
+  folder="$(windows_unix "$updates")/$version"
+  wine regedit /E 'C:\uninstall-key-kept.reg' "$uninstall_key" >/dev/null 2>&1 || return
+  wine reg add "$uninstall_key" /v InstallLocation /d 'C:\' /f >/dev/null 2>&1 || return
+  rm -f "$folder/ready" "$folder/proceed" "$folder/result.json"
+  # The program's side of the hand-shake, answered at once.
+  printf install >"$folder/proceed"
+  (cd "$folder" && exec wine "$updates\\$version\\installer-runtime-check\\VelmoraUpdater.exe" \
+    "$updates\\$version\\update.json" 'C:\') >/dev/null 2>&1 &
+  updater_pid=$!
+  for _ in $(seq 600); do
+    [ -s "$folder/result.json" ] || ! kill -0 "$updater_pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  # It waits in its error box.
+  kill "$updater_pid" 2>/dev/null
+  wait "$updater_pid" 2>/dev/null
+  wine regedit /S 'C:\uninstall-key-kept.reg' >/dev/null 2>&1 || return
+  expected='{"ok": false, "error": "업데이트 설치가 완료되지 않았습니다. 오류 코드 3"}'
+  if [ "$(cat "$folder/result.json" 2>/dev/null)" != "$expected" ] || [ -e "$WINEPREFIX/drive_c/Velmora.exe" ]; then
+    echo "an update into C:\\ was not refused as expected: $(cat "$folder/result.json" 2>/dev/null)" >&2
+    return 1
+  fi
+  echo "update into C:\\: the installer refused it (exit 3) and the updater reported $(cat "$folder/result.json")"
 }
 # next_version: the first tree's release with its last number one higher.
 next_version() {
@@ -178,18 +274,35 @@ next_version() {
 }
 
 # The update path. A loopback HTTPS server with a test authority of its own
-# offers the later release at the release host's address; the first tree's
+# offers the later release at the release host's address; the test tree's
 # download program (the update checker's own download, libcurl over
-# Schannel) fetches, proves and stores it. With the installed program
-# running, the installation's updater folder is copied and started with the
-# stored manifest and the installation folder, as the program's hand-off
-# does; once it is ready the check answers for the program and closes it.
-# The updater must then install the later release silently and start it
-# again: the uninstall key names the later version, the installation holds
-# its program, and it runs.
+# Schannel) fetches, proves and stores it in the updates folder of the
+# user's settings folder. With the installed program running (started with
+# the development variables set: a release build must not make the
+# development settings folder), the installation's updater folder is copied and
+# started with the stored manifest and the installation folder, as the
+# program's hand-off does; once it is ready the check answers for the
+# program and closes it. The updater must then install the later release
+# silently and start it again: the uninstall key names the later version,
+# the installation holds its program, and it runs.
+# prefix_pids PATTERN: the processes of this Wine prefix whose command line
+# matches PATTERN.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  done
+  return 0
+}
+# windows_update_check PROFILE: the update, for the user whose profile
+# folder is PROFILE.
 windows_update_check() {
-  local next_dir=build/windows-program-next version installer e2e www folder sha size host
-  local repository release program_pid updater_pid server_pid status=0 url installed port
+  local profile="$1" next_dir=build/windows-program-next version installer e2e www folder sha size
+  local repository release program_pid updater_pid server_pid status=0 url installed port host
+  local installation updates config
+  installation=$(windows_unix "$install_dir")
+  config="$profile\\.config\\velmora-pharmacist"
+  updates="$config\\updates"
   version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' "$next_dir/CMakeCache.txt")
   installer="$next_dir/Velmora-$version-setup.exe"
   host=$(sed -n 's/^VELMORA_RELEASE_HOST:STRING=//p' "$next_dir/CMakeCache.txt")
@@ -239,29 +352,35 @@ server.serve_forever()
   build/windows-host/devtools/velmora-sign --key build/windows-program/dev-keys/signing-private.pem \
     --payload "$e2e/payload.json" --out "$e2e/offered.json" || status=$?
   # The download program loads the DLLs the updater loads.
-  cp build/windows-program/e2e/velmora-e2e-download.exe "$WINEPREFIX/drive_c/Velmora/updater/"*.dll \
+  cp build/windows-program-tests/e2e/velmora-e2e-download.exe "$installation/updater/"*.dll \
     "$e2e/" || status=$?
   [ "$status" -eq 0 ] && (cd "$e2e" && exec wine 'C:\velmora-e2e\velmora-e2e-download.exe' \
     'C:\velmora-e2e\offered.json' "$host:443:127.0.0.1:$port" 'C:\velmora-e2e\ca.pem' \
-    'C:\velmora-updates') || status=$?
+    "$updates") || status=$?
   kill "$server_pid" 2>/dev/null
   wait "$server_pid" 2>/dev/null
   if [ "$status" -ne 0 ]; then
     echo "the update download under Wine failed (exit $status)" >&2
     return 1
   fi
-  folder="$WINEPREFIX/drive_c/velmora-updates/$version"
-  cp -a "$WINEPREFIX/drive_c/Velmora/updater" "$folder/installer-runtime-check" || return
+  folder="$(windows_unix "$updates")/$version"
+  cp -a "$installation/updater" "$folder/installer-runtime-check" || return
 
-  wine 'C:\Velmora\Velmora.exe' --resident >/dev/null 2>&1 &
+  VELMORA_DEV=1 VELMORA_TEST_SERVICE_URL=https://127.0.0.1:9/ \
+    wine "$install_dir\\Velmora.exe" --resident >/dev/null 2>&1 &
   program_pid=$!
   sleep 5
   if ! kill -0 "$program_pid" 2>/dev/null; then
     echo "the installed program did not keep running under Wine" >&2
     return 1
   fi
-  (cd "$folder" && exec wine 'C:\velmora-updates\'"$version"'\installer-runtime-check\VelmoraUpdater.exe' \
-    'C:\velmora-updates\'"$version"'\update.json' 'C:\Velmora') &
+  if [ -e "$(windows_unix "$config")-development" ]; then
+    echo "the installed program entered developer mode: it made $config-development" >&2
+    kill "$program_pid" 2>/dev/null
+    return 1
+  fi
+  (cd "$folder" && exec wine "$updates\\$version\\installer-runtime-check\\VelmoraUpdater.exe" \
+    "$updates\\$version\\update.json" "$install_dir") &
   updater_pid=$!
   for _ in $(seq 600); do
     [ -f "$folder/ready" ] || ! kill -0 "$updater_pid" 2>/dev/null && break
@@ -283,25 +402,26 @@ server.serve_forever()
   fi
   installed=$(installed_value DisplayVersion)
   if [ "$installed" != "$version" ] ||
-    ! cmp -s "$WINEPREFIX/drive_c/Velmora/Velmora.exe" "$next_dir/dist/Velmora.exe"; then
+    ! cmp -s "$installation/Velmora.exe" "$next_dir/dist/Velmora.exe"; then
     echo "after the update the installation does not hold release $version (its key names '$installed')" >&2
     return 1
   fi
   for _ in $(seq 300); do
-    pgrep -f 'C:\\Velmora\\Velmora.exe' >/dev/null && break
+    [ -n "$(prefix_pids 'Velmora\\Velmora\.exe')" ] && break
     sleep 0.1
   done
-  if ! pgrep -f 'C:\\Velmora\\Velmora.exe' >/dev/null; then
+  if [ -z "$(prefix_pids 'Velmora\\Velmora\.exe')" ]; then
     echo "the update installer did not start the program again" >&2
     return 1
   fi
-  echo "update under Wine: release $version downloaded over HTTPS and installed over the running program, which runs again"
+  echo "update under Wine: release $version downloaded over HTTPS into $updates and installed over the running program, which runs again"
 }
 windows_program() {
-  # Estimates in core-minutes, from a loaded 8-core machine: the libraries
-  # cold (Qt is most of it) and the program, with an empty compiler cache,
-  # and its later release.
-  local deps_cost=${VELMORA_WINDOWS_DEPS_CORE_MINUTES:-560} program_cost=90 need left
+  # Estimates in core-minutes with an empty compiler cache: the libraries
+  # cold (Qt is most of it; 1.5 times the most CPU time measured, 160
+  # minutes), and the program, its later release and the test programs'
+  # tree (measured 32 CPU-minutes; linking and packing run one at a time).
+  local deps_cost=${VELMORA_WINDOWS_DEPS_CORE_MINUTES:-240} program_cost=100 need left
   [ -f "$(dirname "$(bash scripts/windows-deps.sh --prefix)")/MANIFEST" ] && deps_cost=0
   need=$(((deps_cost + program_cost + JOBS - 1) / JOBS))
   left=$((${VELMORA_CI_MINUTES:-90} - SECONDS / 60 - 5))
@@ -313,7 +433,11 @@ windows_program() {
   bash scripts/windows-build.sh || return
   bash scripts/windows-build.sh --next "$(next_version)" || return
   rm -rf build/windows-program/wineprefix
-  on_wine_display "$PWD/build/windows-program/wineprefix" windows_install_check
+  # Wine names the user's profile folder after USER.
+  (
+    export USER="$windows_user"
+    on_wine_display "$PWD/build/windows-program/wineprefix" windows_install_check
+  )
 }
 stage "windows program" windows_program
 stage_summary

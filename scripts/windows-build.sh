@@ -8,7 +8,13 @@
 #      them, and the update installer in its own folder, dist/updater, with
 #      the DLLs it loads (the update hand-off copies that folder and starts
 #      the copy, so it must hold everything the updater needs),
-#   5. its installer, build/windows-program/Velmora-<version>-setup.exe.
+#   5. its installer, build/windows-program/Velmora-<version>-setup.exe,
+#   6. the Windows end-to-end test programs (the update download and the
+#      edit-control program) in a tree of their own,
+#      build/windows-program-tests/e2e: a development build against the
+#      program tree's keys, never part of the program folder.
+# The program tree is a release build (VELMORA_PACKAGED): the installed
+# program never enters developer mode and ignores the test settings.
 # A second run rebuilds only what changed. VELMORA_WINDOWS_EXTRA_PREFIXES
 # (":"-separated) names further prefixes of Windows libraries to build
 # against, for libraries not (yet) in the dependency prefix.
@@ -63,14 +69,20 @@ toolchain="$out/toolchain.cmake"
   done
 } >"$toolchain.new"
 if cmp -s "$toolchain.new" "$toolchain"; then rm "$toolchain.new"; else mv "$toolchain.new" "$toolchain"; fi
+# configured DIR PACKAGED: whether DIR is configured, packaged (ON) or not (OFF).
+configured() { grep -qx "VELMORA_PACKAGED:BOOL=$2" "$1/CMakeCache.txt" 2>/dev/null; }
 # Velmora.exe, VelmoraUpdater.exe and velmora_app.dll are signed as they are
 # linked (a test certificate made once in build/sign), before the signed list
 # of the program's files records them.
-[ -f "$out/CMakeCache.txt" ] ||
+if ! configured "$out" ON; then
+  # A tree built before as a development build: its program folder held
+  # files a release build does not make (the development examples).
+  rm -rf "$out/bin" "$out/dist"
   configure "$out" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$PWD/$toolchain" \
     "-DVELMORA_HOST_TOOLS=$PWD/$host/velmora-host-tools.cmake" \
     "-DVELMORA_SIGN_COMMAND=bash;$PWD/scripts/windows-sign.sh;--keys;$PWD/build/sign" \
-    ${next_version:+"-DVELMORA_VERSION=$next_version"}
+    -DVELMORA_PACKAGED=ON ${next_version:+"-DVELMORA_VERSION=$next_version"}
+fi
 nice cmake --build "$out" -j "$JOBS"
 
 # The program folder, then every DLL it loads that one of the prefixes or
@@ -132,13 +144,27 @@ copy_imports "$dist/updater" "$dist/updater/VelmoraUpdater.exe"
 shopt -u nullglob
 
 # The per-user installer of that folder, signed too; made again only when a
-# file of the folder is newer.
+# file of the folder or of the installer's script is newer.
 version=$(sed -n 's/^VELMORA_VERSION:STRING=//p' "$out/CMakeCache.txt")
 installer="$out/Velmora-$version-setup.exe"
-if [ ! -f "$installer" ] || [ -n "$(find "$dist" -newer "$installer" -print -quit)" ]; then
+if [ ! -f "$installer" ] ||
+  [ -n "$(find "$dist" windows/installer -newer "$installer" -print -quit)" ]; then
   icon=$(find "$dist/assets" -maxdepth 1 -name '*.ico' -print -quit)
   makensis -V2 "-DSTAGE=$PWD/$dist" "-DVERSION=$version" "-DOUTFILE=$PWD/$installer" \
-    ${icon:+"-DICON=$PWD/$icon"} windows/installer/velmora.nsi
+    ${icon:+"-DICON=$PWD/$icon"} "$PWD/windows/installer/velmora.nsi"
   bash scripts/windows-sign.sh --keys build/sign "$installer"
+fi
+
+# The test programs: a development build (their test settings exist only
+# there) with the program tree's keys, so the download accepts what the
+# program tree's key signed.
+if [ -z "$next_version" ]; then
+  tests=build/windows-program-tests
+  mkdir -p "$tests"
+  cp -a -u "$out/dev-keys" "$tests/"
+  configured "$tests" OFF ||
+    configure "$tests" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$PWD/$toolchain" \
+      "-DVELMORA_HOST_TOOLS=$PWD/$host/velmora-host-tools.cmake" -DVELMORA_PACKAGED=OFF
+  nice cmake --build "$tests" -j "$JOBS" --target velmora-e2e-download velmora-e2e-edit
 fi
 echo "windows-build: $dist and $installer"

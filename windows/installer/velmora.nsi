@@ -1,7 +1,10 @@
 ; Velmora's per-user installer (NSIS, a 64-bit Unicode installer like the program).
 ;
 ;   makensis -DSTAGE=<folder holding Velmora.exe and its files> -DVERSION=1.0.6
-;            -DOUTFILE=<installer.exe> [-DICON=<velmora.ico>] velmora.nsi
+;            -DOUTFILE=<installer.exe> [-DICON=<velmora.ico>] <this folder>/velmora.nsi
+;
+; with absolute paths (makensis works in the script's folder); bash runs
+; stage-files.sh beside it while the script is compiled.
 ;
 ; It takes the switches the update installer passes:
 ;   /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /DIR=<installation folder>
@@ -9,10 +12,22 @@
 ; uninstall key that the update hand-off reads the installation folder from:
 ;   HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\<APP_ID>_is1
 ;   value InstallLocation, the folder with a trailing backslash.
+;
+; It installs only into an empty or new folder or over an earlier Velmora
+; installation, never into a drive's root or a system or shell folder; a
+; silent run refuses with exit code 3 (root, system or shell folder) or 4
+; (a folder holding other files), which the update installer reports.
+; Every file and folder it writes is recorded in uninstall-files.txt
+; (UTF-16LE lines "F name" and "D folder", relative to the installation
+; folder, folders deepest first, then the folders above it that it made);
+; an update removes what the earlier release recorded and this one no longer
+; ships, and the uninstaller removes only what the record names, never
+; through a link or junction, and leaves every other file.
 
 Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "FileFunc.nsh"
 
 !ifndef STAGE
   !error "STAGE must name the folder with the program's files"
@@ -27,6 +42,17 @@ Target amd64-unicode
 ; The application id of release_info (foundation/release_info.cpp).
 !define APP_ID "{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}_is1"
+!define RECORD "uninstall-files.txt"
+!define REFUSED_SYSTEM 3
+!define REFUSED_FOREIGN 4
+!define REFUSED_SYSTEM_TEXT "드라이브의 맨 위 폴더나 Windows, Program Files, 사용자, 바탕 화면, 문서 폴더에는 설치할 수 없습니다. 벨모라만 쓸 폴더를 선택하세요."
+!define REFUSED_FOREIGN_TEXT "이 폴더에는 다른 파일이 있어 설치할 수 없습니다. 빈 폴더나 벨모라가 설치된 폴더를 선택하세요."
+
+; The program folder's files and folders, listed when the script is compiled.
+!tempfile STAGE_FILES
+!system 'bash "${__FILEDIR__}/stage-files.sh" "${STAGE}" "${STAGE_FILES}"' = 0
+!include "${STAGE_FILES}"
+!delfile "${STAGE_FILES}"
 
 Name "Velmora"
 OutFile "${OUTFILE}"
@@ -47,6 +73,7 @@ VIAddVersionKey /LANG=1042 "ProductVersion" "${VERSION}.0"
   !define MUI_UNICON "${ICON}"
 !endif
 
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -136,6 +163,133 @@ Function ReadSwitches
   ${Loop}
 FunctionEnd
 
+; --- the installation folder ------------------------------------------------
+
+; $R0 the folder, made absolute without a trailing backslash ("" when it
+; cannot be); uses $R7 and $R8. NSIS's own GetFullPathName gives "" for a
+; folder not made yet.
+Function FullFolder
+  System::Call "kernel32::GetFullPathNameW(w R0, i ${NSIS_MAX_STRLEN}, w .R7, p 0) i .R8"
+  ${If} $R8 <= 0
+  ${OrIf} $R8 >= ${NSIS_MAX_STRLEN}
+    StrCpy $R7 ""
+  ${EndIf}
+  StrCpy $R0 $R7
+  ${Do}
+    StrCpy $R7 $R0 1 -1
+    ${If} $R7 != "\"
+      ${Break}
+    ${EndIf}
+    StrCpy $R0 $R0 -1
+  ${Loop}
+FunctionEnd
+
+!macro REFUSE_SHELL_FOLDER folder
+  StrCpy $R0 "${folder}"
+  Call FullFolder
+  ${If} $R0 != ""
+  ${AndIf} $R0 == $R2
+    StrCpy $R9 ${REFUSED_SYSTEM}
+  ${EndIf}
+!macroend
+
+; Whether $INSTDIR may take the program: $R9 0, or the refusal's exit code.
+; $INSTDIR is made absolute.
+Function CheckFolder
+  StrCpy $R9 0
+  ; Only a full path: NSIS drops the backslash of "C:\" from $INSTDIR, and
+  ; "C:" or a relative path would name the current folder.
+  StrCpy $R3 $INSTDIR 1 1
+  StrCpy $R4 $INSTDIR 1 2
+  StrCpy $R5 $INSTDIR 2
+  ${If} $R5 != "\\"
+    ${If} $R3 != ":"
+    ${OrIf} $R4 != "\"
+      StrCpy $R9 ${REFUSED_SYSTEM}
+      Return
+    ${EndIf}
+  ${EndIf}
+  StrCpy $R0 $INSTDIR
+  Call FullFolder
+  StrCpy $R2 $R0
+  StrCpy $R3 $R2 1 1
+  StrCpy $R4 $R2 2
+  StrLen $R5 $R2
+  ${If} $R3 == ":"
+    ; "C:" alone is the drive's root; "C:x" would be relative.
+    StrCpy $R3 $R2 1 2
+    ${If} $R5 <= 2
+    ${OrIf} $R3 != "\"
+      StrCpy $R9 ${REFUSED_SYSTEM}
+    ${EndIf}
+  ${ElseIf} $R4 == "\\"
+    ; \\server\share is a network drive's root: a folder below it is needed.
+    StrCpy $R3 0
+    IntOp $R5 $R5 - 1
+    ${ForEach} $R6 2 $R5 + 1
+      StrCpy $R4 $R2 1 $R6
+      ${If} $R4 == "\"
+        IntOp $R3 $R3 + 1
+      ${EndIf}
+    ${Next}
+    ${If} $R3 < 2
+      StrCpy $R9 ${REFUSED_SYSTEM}
+    ${EndIf}
+  ${Else}
+    StrCpy $R9 ${REFUSED_SYSTEM}
+  ${EndIf}
+  ${If} $R9 != 0
+    Return
+  ${EndIf}
+  !insertmacro REFUSE_SHELL_FOLDER $WINDIR
+  !insertmacro REFUSE_SHELL_FOLDER $SYSDIR
+  !insertmacro REFUSE_SHELL_FOLDER $PROGRAMFILES32
+  !insertmacro REFUSE_SHELL_FOLDER $PROGRAMFILES64
+  !insertmacro REFUSE_SHELL_FOLDER $PROFILE
+  !insertmacro REFUSE_SHELL_FOLDER $DESKTOP
+  !insertmacro REFUSE_SHELL_FOLDER $DOCUMENTS
+  !insertmacro REFUSE_SHELL_FOLDER $APPDATA
+  !insertmacro REFUSE_SHELL_FOLDER $LOCALAPPDATA
+  ${If} $R9 != 0
+    Return
+  ${EndIf}
+  StrCpy $INSTDIR $R2
+  ; A folder that holds anything must hold an earlier installation.
+  ${If} ${FileExists} "$R2\*.*"
+    StrCpy $R3 0
+    FindFirst $R4 $R5 "$R2\*.*"
+    ${DoWhile} $R5 != ""
+      ${If} $R5 != "."
+      ${AndIf} $R5 != ".."
+        StrCpy $R3 1
+        ${Break}
+      ${EndIf}
+      FindNext $R4 $R5
+    ${Loop}
+    FindClose $R4
+    ${If} $R3 == 1
+    ${AndIfNot} ${FileExists} "$R2\${RECORD}"
+      ${IfNot} ${FileExists} "$R2\Velmora.exe"
+      ${OrIfNot} ${FileExists} "$R2\uninstall.exe"
+        StrCpy $R9 ${REFUSED_FOREIGN}
+      ${EndIf}
+    ${EndIf}
+  ${ElseIf} ${FileExists} "$R2"
+    StrCpy $R9 ${REFUSED_FOREIGN}
+  ${EndIf}
+FunctionEnd
+
+Function DirectoryLeave
+  Call CheckFolder
+  ${If} $R9 == ${REFUSED_SYSTEM}
+    MessageBox MB_ICONSTOP|MB_OK "${REFUSED_SYSTEM_TEXT}"
+    Abort
+  ${ElseIf} $R9 == ${REFUSED_FOREIGN}
+    MessageBox MB_ICONSTOP|MB_OK "${REFUSED_FOREIGN_TEXT}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   SetRegView 64
   ; A later install goes where the last one went unless told otherwise.
@@ -144,14 +298,217 @@ Function .onInit
     StrCpy $INSTDIR $0
   ${EndIf}
   Call ReadSwitches
+  ; A silent run cannot ask again: it refuses with an exit code.
+  ${If} ${Silent}
+    Call CheckFolder
+    ${If} $R9 != 0
+      SetErrorLevel $R9
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; --- the record of installed files ------------------------------------------
+
+; $R0 a record line without its end. $R1 1 for a folder at or above the
+; installation folder ("D .", "D ..", "D ..\.."), else 0.
+!macro OUTER_LINE un
+Function ${un}OuterLine
+  StrCpy $R1 $R0 5
+  ${If} $R0 == "D ."
+  ${OrIf} $R0 == "D .."
+  ${OrIf} $R1 == "D ..\"
+    StrCpy $R1 1
+  ${Else}
+    StrCpy $R1 0
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro OUTER_LINE ""
+!insertmacro OUTER_LINE "un."
+
+; $R0 a record line: $R1 1 when its path passes through a link, a junction
+; or any other reparse point below the installation folder (or is one, for a
+; folder), or when a folder on its way is gone; then it is left alone.
+!macro THROUGH_LINK un
+Function ${un}ThroughLink
+  StrCpy $R2 $R0 1
+  StrCpy $R3 $R0 "" 2
+  StrLen $R4 $R3
+  StrCpy $R1 0
+  ${ForEach} $R5 0 $R4 + 1
+    StrCpy $R6 $R3 1 $R5
+    ${If} $R5 == $R4
+      ${If} $R2 != "D"
+        ${Break}
+      ${EndIf}
+      StrCpy $R6 "\"
+    ${EndIf}
+    ${If} $R6 == "\"
+      StrCpy $R6 $R3 $R5
+      StrCpy $R6 "$INSTDIR\$R6"
+      System::Call "kernel32::GetFileAttributesW(w R6) i .R7"
+      IntOp $R8 $R7 & 0x400
+      ${If} $R7 == -1
+      ${OrIf} $R8 != 0
+        StrCpy $R1 1
+        ${Break}
+      ${EndIf}
+    ${EndIf}
+  ${Next}
+FunctionEnd
+!macroend
+!insertmacro THROUGH_LINK ""
+!insertmacro THROUGH_LINK "un."
+
+; $0 the line just read, without its line end.
+!macro TRIM_LINE
+  ${Do}
+    StrCpy $2 $0 1 -1
+    ${If} $2 != "$\r"
+    ${AndIf} $2 != "$\n"
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $0 -1
+  ${Loop}
+!macroend
+
+; Puts "$INSTDIR\${RECORD}.new" in the record's place in one step.
+!macro REPLACE_RECORD
+  StrCpy $R0 "$INSTDIR\${RECORD}.new"
+  StrCpy $R1 "$INSTDIR\${RECORD}"
+  ; MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+  System::Call "kernel32::MoveFileExW(w R0, w R1, i 9) i .R2"
+  ${If} $R2 == 0
+    Abort "${RECORD}"
+  ${EndIf}
+!macroend
+
+Var Created ; how many folders up from $INSTDIR this install makes
+Var Earlier ; 1 when $INSTDIR holds an installation made without a record
+
+; Before any file is written the record names everything this install may
+; leave behind: this release's files and folders, the earlier record's, and
+; the folders made for it.
+Function WriteFullRecord
+  ClearErrors
+  FileOpen $R9 "$INSTDIR\${RECORD}.new" w
+  ${If} ${Errors}
+    Abort "${RECORD}"
+  ${EndIf}
+  !insertmacro VELMORA_RECORD_FILES
+  ${If} ${FileExists} "$INSTDIR\${RECORD}"
+    ; Twice: the earlier release's own lines, then the folders above.
+    ${ForEach} $3 0 1 + 1
+      FileOpen $1 "$INSTDIR\${RECORD}" r
+      ${Do}
+        ClearErrors
+        FileReadUTF16LE $1 $0
+        ${If} ${Errors}
+          ${Break}
+        ${EndIf}
+        !insertmacro TRIM_LINE
+        StrCpy $R0 $0
+        Call OuterLine
+        ${If} $0 == ""
+        ${OrIf} $R1 != $3
+          ${Continue}
+        ${EndIf}
+        ${If} $3 == 0
+          Call IsShipped
+          ${If} $R1 == 1
+            ${Continue}
+          ${EndIf}
+        ${EndIf}
+        FileWriteUTF16LE $R9 "$0$\r$\n"
+      ${Loop}
+      FileClose $1
+    ${Next}
+  ${Else}
+    ${If} $Earlier == 1
+      FileWriteUTF16LE $R9 "D .$\r$\n"
+    ${EndIf}
+    StrCpy $0 "."
+    ${ForEach} $3 1 $Created + 1
+      FileWriteUTF16LE $R9 "D $0$\r$\n"
+      ${If} $0 == "."
+        StrCpy $0 ".."
+      ${Else}
+        StrCpy $0 "$0\.."
+      ${EndIf}
+    ${Next}
+  ${EndIf}
+  FileClose $R9
+  !insertmacro REPLACE_RECORD
+FunctionEnd
+
+; Once this release is in place: what an earlier release recorded and this
+; one does not ship is removed, unless it lies behind a link, and the record
+; keeps only what is still there.
+Function PruneRecord
+  FileOpen $1 "$INSTDIR\${RECORD}" r
+  FileOpen $R9 "$INSTDIR\${RECORD}.new" w
+  ${Do}
+    ClearErrors
+    FileReadUTF16LE $1 $0
+    ${If} ${Errors}
+      ${Break}
+    ${EndIf}
+    !insertmacro TRIM_LINE
+    ${If} $0 == ""
+      ${Continue}
+    ${EndIf}
+    StrCpy $R0 $0
+    Call OuterLine
+    ${If} $R1 == 0
+      Call IsShipped
+    ${EndIf}
+    ${If} $R1 == 0
+      Call ThroughLink
+      ${If} $R1 == 1
+        ${Continue}
+      ${EndIf}
+      StrCpy $R0 $0 "" 2
+      StrCpy $R1 $0 1
+      ${If} $R1 == "F"
+        Delete "$INSTDIR\$R0"
+      ${Else}
+        RMDir "$INSTDIR\$R0"
+      ${EndIf}
+      ${IfNot} ${FileExists} "$INSTDIR\$R0"
+        ${Continue}
+      ${EndIf}
+    ${EndIf}
+    FileWriteUTF16LE $R9 "$0$\r$\n"
+  ${Loop}
+  FileClose $1
+  FileClose $R9
+  !insertmacro REPLACE_RECORD
 FunctionEnd
 
 ; --- install and uninstall --------------------------------------------------
 
 Section "Velmora"
-  SetOutPath "$INSTDIR"
-  File /r "${STAGE}\*"
+  ; The folders this install makes, counted before it makes them.
+  StrCpy $Created 0
+  StrCpy $0 $INSTDIR
+  ${DoUntil} ${FileExists} "$0\*.*"
+    IntOp $Created $Created + 1
+    ${GetParent} $0 $0
+    ${If} $0 == ""
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  StrCpy $Earlier 0
+  ${If} ${FileExists} "$INSTDIR\Velmora.exe"
+  ${AndIfNot} ${FileExists} "$INSTDIR\${RECORD}"
+    StrCpy $Earlier 1
+  ${EndIf}
+  CreateDirectory "$INSTDIR"
+  Call WriteFullRecord
+  !insertmacro VELMORA_INSTALL_FILES
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  Call PruneRecord
 
   SetRegView 64
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Velmora"
@@ -167,13 +524,59 @@ Section "Velmora"
   CreateShortCut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\Velmora.exe"
 SectionEnd
 
+; $3 "F" or "D": removes the record's files or folders, read from its copy.
+Function un.RemoveRecorded
+  FileOpen $1 "$PLUGINSDIR\record" r
+  ${Do}
+    ClearErrors
+    FileReadUTF16LE $1 $0
+    ${If} ${Errors}
+      ${Break}
+    ${EndIf}
+    !insertmacro TRIM_LINE
+    StrCpy $R0 $0
+    StrCpy $R1 $0 1
+    ${If} $0 == ""
+    ${OrIf} $R1 != $3
+      ${Continue}
+    ${EndIf}
+    Call un.OuterLine
+    ${If} $R1 == 0
+      Call un.ThroughLink
+      ${If} $R1 == 1
+        ${Continue}
+      ${EndIf}
+    ${EndIf}
+    StrCpy $R0 $0 "" 2
+    ${If} $3 == "F"
+      Delete "$INSTDIR\$R0"
+    ${ElseIf} $R0 == "."
+      RMDir "$INSTDIR"
+    ${Else}
+      RMDir "$INSTDIR\$R0"
+    ${EndIf}
+  ${Loop}
+  FileClose $1
+FunctionEnd
+
 Section "Uninstall"
   SetRegView 64
+  ; Not inside the folder it removes.
+  SetOutPath "$TEMP"
   Delete "$SMPROGRAMS\Velmora.lnk"
-  ; Only a folder that holds the program is removed whole.
-  ${If} ${FileExists} "$INSTDIR\Velmora.exe"
-    RMDir /r "$INSTDIR"
+  ${If} ${FileExists} "$INSTDIR\${RECORD}"
+    InitPluginsDir
+    CopyFiles /SILENT "$INSTDIR\${RECORD}" "$PLUGINSDIR\record"
+    StrCpy $3 "F"
+    Call un.RemoveRecorded
+    Delete "$INSTDIR\${RECORD}"
+    Delete "$INSTDIR\uninstall.exe"
+    ; Twice: a folder kept from an earlier release may sit below a later one's.
+    StrCpy $3 "D"
+    Call un.RemoveRecorded
+    Call un.RemoveRecorded
   ${Else}
+    MessageBox MB_ICONEXCLAMATION|MB_OK "설치 기록(${RECORD})이 없어 프로그램 파일은 지우지 않았습니다: $INSTDIR" /SD IDOK
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
   ${EndIf}

@@ -5,6 +5,7 @@
 // and Enter, and compares the edit's text with the expected term.
 //
 //   velmora-e2e-edit PREFIX EXPECTED POPUP-CLASS [SECONDS]
+//   velmora-e2e-edit --uia-probe
 //
 // PREFIX and EXPECTED may write characters as \uXXXX, so that they pass
 // through a command line in any locale. POPUP-CLASS is the popup's window
@@ -13,15 +14,27 @@
 // holds EXPECTED; 1 it holds something else; 2 wrong arguments; 3 the typed
 // prefix never reached the edit; 4 no popup appeared; 5 the popup was not
 // topmost or took the activation; 6 the test window could not be made.
+//
+// --uia-probe asks UI Automation what the program's text target needs of a
+// classic edit control: with its own edit control focused, the focused
+// element must be that control, its class name must read "Edit", and it
+// must offer a value or a text pattern. It prints one line, "UI Automation
+// serves the text target: ..." (exit 0) or "UI Automation cannot serve the
+// text target: " and the first need that failed (exit 7).
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cwctype>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "windows/win32/native/uia_com.h"
 
 namespace {
 
@@ -168,8 +181,8 @@ HWND popup_of_class(const std::wstring& wanted) {
   return search.found;
 }
 
-int run(const std::wstring& prefix, const std::wstring& expected, const std::wstring& popup_class,
-        DWORD seconds) {
+// The test window with its edit control, shown, in front and focused.
+bool make_window() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = window_proc;
@@ -185,14 +198,19 @@ int run(const std::wstring& prefix, const std::wstring& expected, const std::wst
                            g_main, nullptr, instance, nullptr);
   if (g_main == nullptr || g_edit == nullptr) {
     say(L"could not create the test window (error " + std::to_wstring(GetLastError()) + L")");
-    return 6;
+    return false;
   }
   ShowWindow(g_main, SW_SHOWNORMAL);
   UpdateWindow(g_main);
   SetForegroundWindow(g_main);
   SetFocus(g_edit);
   pump_for(500);
+  return true;
+}
 
+int run(const std::wstring& prefix, const std::wstring& expected, const std::wstring& popup_class,
+        DWORD seconds) {
+  if (!make_window()) return 6;
   if (!type_text(prefix) || !pump_until(5000, [&] { return edit_text() == prefix; })) {
     say(L"the typed prefix did not reach the edit control; it holds \"" + edit_text() + L"\"");
     return 3;
@@ -221,14 +239,135 @@ int run(const std::wstring& prefix, const std::wstring& expected, const std::wst
   return text == expected ? 0 : 1;
 }
 
+std::wstring hex(HRESULT hresult) {
+  wchar_t text[16];
+  std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(hresult));
+  return text;
+}
+
+// Releases a COM reference when it goes.
+template <class T>
+struct Held {
+  T* pointer = nullptr;
+  ~Held() {
+    if (pointer != nullptr) pointer->Release();
+  }
+  void** out() { return reinterpret_cast<void**>(&pointer); }
+};
+
+// {e22ad333-b25f-460c-83d0-0581107395c9}: Windows 8's class, then the first one.
+constexpr GUID kCUIAutomation8 = {
+    0xe22ad333, 0xb25f, 0x460c, {0x83, 0xd0, 0x05, 0x81, 0x10, 0x73, 0x95, 0xc9}};
+constexpr int kValuePattern = 10002;
+constexpr int kTextPattern = 10014;
+
+// The first need of the text target that UI Automation does not meet for
+// g_edit, or "" with what it found in found.
+std::wstring uia_shortfall(std::wstring& found) {
+  namespace com = win32::com;
+  Held<com::IUIAutomation> automation;
+  HRESULT modern = CoCreateInstance(kCUIAutomation8, nullptr, CLSCTX_INPROC_SERVER,
+                                    com::IID_IUIAutomation, automation.out());
+  if (FAILED(modern)) {
+    HRESULT first = CoCreateInstance(com::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                     com::IID_IUIAutomation, automation.out());
+    if (FAILED(first))
+      return L"no UI Automation object (CUIAutomation8 " + hex(modern) + L", CUIAutomation " +
+             hex(first) + L")";
+  }
+  Held<com::IUIAutomationElement> focused;
+  HRESULT hr = automation.pointer->GetFocusedElement(&focused.pointer);
+  if (FAILED(hr) || focused.pointer == nullptr)
+    return L"no focused element (GetFocusedElement " + hex(hr) + L")";
+
+  // The text target takes the control's window from the element; the
+  // insertion compares elements.
+  com::UIA_HWND window = nullptr;
+  HRESULT by_handle = focused.pointer->get_CurrentNativeWindowHandle(&window);
+  if (SUCCEEDED(by_handle) && window != g_edit) {
+    wchar_t name[64] = L"";
+    GetClassNameW(static_cast<HWND>(window), name, 64);
+    return std::wstring(L"the focused element is not the edit control but ") +
+           (window == nullptr ? L"an element without a window"
+                              : std::wstring(L"a window of class \"") + name + L"\"");
+  }
+  if (FAILED(by_handle)) {
+    Held<com::IUIAutomationElement> edit;
+    BOOL same = FALSE;
+    HRESULT from = automation.pointer->ElementFromHandle(g_edit, &edit.pointer);
+    HRESULT compared =
+        SUCCEEDED(from) && edit.pointer != nullptr
+            ? automation.pointer->CompareElements(focused.pointer, edit.pointer, &same)
+            : from;
+    if (FAILED(compared))
+      return L"cannot tell whether the focused element is the edit control "
+             L"(CurrentNativeWindowHandle " +
+             hex(by_handle) + L", CompareElements " + hex(compared) + L")";
+    if (!same) return L"the focused element is not the edit control";
+  }
+
+  BSTR name = nullptr;
+  hr = focused.pointer->get_CurrentClassName(&name);
+  const std::wstring class_name = name != nullptr ? std::wstring(name, SysStringLen(name)) : L"";
+  SysFreeString(name);
+  if (FAILED(hr)) return L"the focused element's class name does not read (" + hex(hr) + L")";
+  if (lstrcmpiW(class_name.c_str(), L"Edit") != 0)
+    return L"the focused element's class name reads \"" + class_name + L"\", not \"Edit\"";
+
+  for (int pattern : {kValuePattern, kTextPattern}) {
+    Held<::IUnknown> object;
+    if (SUCCEEDED(focused.pointer->GetCurrentPattern(pattern, &object.pointer)) &&
+        object.pointer != nullptr) {
+      found = std::wstring(L"the focused element is the edit control, its class name reads \"") +
+              class_name + L"\", it has a " + (pattern == kValuePattern ? L"value" : L"text") +
+              L" pattern";
+      return L"";
+    }
+  }
+  return L"the edit control has neither a value nor a text pattern";
+}
+
+int probe() {
+  if (!make_window()) return 6;
+  // UI Automation asks the window's thread, so the questions go from
+  // another thread while this one answers.
+  std::wstring shortfall;
+  std::wstring found;
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    shortfall = uia_shortfall(found);
+    CoUninitialize();
+    done = true;
+  });
+  if (!pump_until(60000, [&] { return done.load(); })) {
+    asker.detach();  // the process ends with it
+    say(L"UI Automation cannot serve the text target: it did not answer within 60 s");
+    return 7;
+  }
+  asker.join();
+  DestroyWindow(g_main);
+  if (!shortfall.empty()) {
+    say(L"UI Automation cannot serve the text target: " + shortfall);
+    return 7;
+  }
+  say(L"UI Automation serves the text target: " + found);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
   // The arguments in UTF-16, whatever the code page: the prefix is Korean.
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"--uia-probe") {
+    LocalFree(argv);
+    return probe();
+  }
   if (argv == nullptr || argc < 4 || argc > 5) {
-    say(L"usage: velmora-e2e-edit PREFIX EXPECTED POPUP-CLASS [SECONDS]");
+    say(L"usage: velmora-e2e-edit PREFIX EXPECTED POPUP-CLASS [SECONDS]\n"
+        L"       velmora-e2e-edit --uia-probe");
     return 2;
   }
   DWORD seconds = 30;

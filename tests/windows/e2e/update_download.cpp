@@ -14,6 +14,7 @@
 
 #include "foundation/file_io.h"
 #include "foundation/platform/folders.h"
+#include "foundation/platform/path_text.h"
 #include "updates/https_testing.h"
 #include "updates/update_service.h"
 
@@ -29,10 +30,12 @@ int main(int argc, char** argv) {
     settings.connect_to = {arguments[2]};
     settings.ca_file = arguments[3];
     update_service::set_https_for_testing(settings);
-    const std::string raw = file_io::read_file(arguments[1], update_service::MAX_MANIFEST);
+    const std::string raw =
+        file_io::read_file(platform::to_path(arguments[1]), update_service::MAX_MANIFEST);
     update_service::DownloadOptions options;
-    options.directory = arguments[4];
-    std::cout << update_service::download(raw, options).string() << "\n";
+    // The updates folder lies below the user's profile, which may have a Korean name.
+    options.directory = platform::to_path(arguments[4]);
+    std::cout << platform::path_text(update_service::download(raw, options)) << "\n";
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "download failed: " << error.what() << "\n";
