@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/errors.h"
+#include "tests/support/loopback_server.h"
 
 namespace velmora::testing {
 namespace {
@@ -40,16 +41,7 @@ int connect_loopback(int port) {
 }  // namespace
 
 ConnectProxy::ConnectProxy(int port) : target_port_(port) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listen_fd_, 16) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    throw OsError("test proxy cannot listen");
-  port_ = ntohs(address.sin_port);
+  listen_fd_ = listen_loopback(port_, "test proxy");
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 

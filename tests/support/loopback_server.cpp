@@ -64,6 +64,22 @@ std::string lower(std::string s) {
 
 }  // namespace
 
+int listen_loopback(int& port, const char* what) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw OsError(std::string(what) + " cannot listen");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 LoopbackServer::LoopbackServer(Handler handler, std::optional<Tls> tls, int max_connections)
     : handler_(std::move(handler)), max_connections_(max_connections) {
   // A client that hangs up mid-body (a refused download) must not end the
@@ -75,16 +91,7 @@ LoopbackServer::LoopbackServer(Handler handler, std::optional<Tls> tls, int max_
         SSL_CTX_use_PrivateKey_file(tls_, tls->key.c_str(), SSL_FILETYPE_PEM) != 1)
       throw OsError("test server TLS set-up failed");
   }
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listen_fd_, 16) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    throw OsError("test server cannot listen");
-  port_ = ntohs(address.sin_port);
+  listen_fd_ = listen_loopback(port_, "test server");
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 

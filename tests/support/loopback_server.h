@@ -38,6 +38,10 @@ struct ServerReply {
   std::optional<std::string> raw;        // bytes sent as they are instead of a reply
 };
 
+// A listening socket on 127.0.0.1 at a port the system chooses; PORT gets
+// it. WHAT names the server in the error.
+int listen_loopback(int& port, const char* what);
+
 class LoopbackServer {
  public:
   using Handler = std::function<ServerReply(const ServerRequest&)>;
