@@ -62,17 +62,33 @@ fuzz_one() {
   return "${PIPESTATUS[0]}"
 }
 fuzz_all() {
-  local seconds status=0 name seeds
+  local seconds status=0 name seeds parallel logs=build/fuzz/logs
   seconds=$(((${VELMORA_FUZZ_SECONDS:-360} + ${#fuzz_targets[@]} - 1) / ${#fuzz_targets[@]}))
+  # Each target fuzzes on one core: as many at once as there are jobs, at
+  # most four (each may take 2 GB), so the stage's wall time shrinks with
+  # the cores while every target keeps its share of the seconds.
+  parallel=$((JOBS < 4 ? JOBS : 4))
   build/fuzz/bin/excel_seed_corpus build/fuzz/corpus/xlsx-seeds build/fuzz/corpus/xls-seeds \
     >/dev/null
+  rm -rf "$logs" && mkdir -p "$logs"
   for name in "${fuzz_targets[@]}"; do
     case "$name" in
       xlsx | xls) seeds="build/fuzz/corpus/$name-seeds" ;;
       store) seeds=tests/excel/fuzz/store-seeds ;;
       *) seeds="fuzz/corpus/$name" ;;
     esac
-    fuzz_one "$name" "$seconds" "$seeds" || status=1
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+    (
+      status=0
+      fuzz_one "$name" "$seconds" "$seeds" >"$logs/$name.log" 2>&1 || status=$?
+      echo "$status" >"$logs/$name.status"
+    ) &
+  done
+  wait
+  # The reports in the targets' order.
+  for name in "${fuzz_targets[@]}"; do
+    cat "$logs/$name.log"
+    [ "$(cat "$logs/$name.status" 2>/dev/null)" = 0 ] || status=1
   done
   return "$status"
 }
