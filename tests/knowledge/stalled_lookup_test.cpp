@@ -37,7 +37,9 @@ class StalledLookupTest : public ::testing::Test {
     return r;
   }
 
-  const std::string origin_ = std::string("https://knowledge.") + testing::STALLED_DOMAIN;
+  // Plain http: the connect is the same, and no trust store is read first
+  // (which alone can take seconds on a busy machine under the sanitizers).
+  const std::string origin_ = std::string("http://knowledge.") + testing::STALLED_DOMAIN;
   // No proxy unless a test names one: the lookup is the service's own.
   testing::InternetSettings proxies_;
 };
