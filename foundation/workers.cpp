@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,7 +18,40 @@
 namespace velmora::workers {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 thread_local std::stop_token current_token;
+
+// Every group's state while the group or one of its threads lives, and the
+// quit's deadline. Never destroyed: a thread let go may end during exit.
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<Group::State>> states;
+  std::optional<Clock::time_point> quit_deadline;
+  std::size_t left = 0;
+};
+
+Registry& registry() {
+  static Registry* const instance = new Registry;
+  return *instance;
+}
+
+std::vector<std::shared_ptr<Group::State>> live_states() {
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  std::vector<std::shared_ptr<Group::State>> live;
+  for (const auto& each : all.states)
+    if (auto state = each.lock()) live.push_back(std::move(state));
+  return live;
+}
+
+// The end of a wait of bound from now, or the quit's deadline when sooner.
+Clock::time_point wait_end(std::chrono::milliseconds bound) {
+  const Clock::time_point end = Clock::now() + bound;
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  return all.quit_deadline ? std::min(end, *all.quit_deadline) : end;
+}
 
 }  // namespace
 
@@ -34,7 +68,8 @@ void throw_if_stopped() {
 }
 
 struct Group::State {
-  explicit State(Ended ended) : ended_threads(ended) {}
+  State(std::string name, Ended ended) : name(std::move(name)), ended_threads(ended) {}
+  const std::string name;
   const Ended ended_threads;
   std::mutex mutex;
   std::condition_variable ended;
@@ -48,7 +83,12 @@ struct Group::State {
 };
 
 Group::Group(std::string name, std::chrono::milliseconds bound, Ended ended)
-    : name_(std::move(name)), bound_(bound), state_(std::make_shared<State>(ended)) {}
+    : name_(name), bound_(bound), state_(std::make_shared<State>(std::move(name), ended)) {
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  std::erase_if(all.states, [](const std::weak_ptr<State>& each) { return each.expired(); });
+  all.states.push_back(state_);
+}
 
 Group::~Group() {
   stop();
@@ -106,13 +146,14 @@ void Group::stop() noexcept {
 }
 
 bool Group::join() {
+  const Clock::time_point end = wait_end(bound_);
   std::vector<State::Thread> threads;
   bool all = false;
   {
     std::unique_lock lock(state_->mutex);
     // Taken first: a thread that ends meanwhile is joined here, not let go.
     threads.swap(state_->threads);
-    all = state_->ended.wait_for(lock, bound_, [this] { return state_->running == 0; });
+    all = state_->ended.wait_until(lock, end, [this] { return state_->running == 0; });
   }
   for (State::Thread& each : threads) {
     if (each.done->load())
@@ -126,6 +167,48 @@ bool Group::join() {
 std::size_t Group::running() const {
   std::lock_guard lock(state_->mutex);
   return state_->running;
+}
+
+void begin_quit(std::chrono::milliseconds bound) {
+  {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    if (!all.quit_deadline) all.quit_deadline = Clock::now() + bound;
+  }
+  for (const auto& state : live_states()) {
+    std::lock_guard lock(state->mutex);
+    state->source.request_stop();
+  }
+}
+
+std::size_t end_quit() {
+  begin_quit();
+  Clock::time_point deadline;
+  {
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    deadline = *all.quit_deadline;
+  }
+  std::size_t left = 0;
+  for (const auto& state : live_states()) {
+    std::unique_lock lock(state->mutex);
+    if (state->ended.wait_until(lock, deadline, [&] { return state->running == 0; })) continue;
+    left += state->running;
+    std::fprintf(stderr, "velmora: %s: %zu thread%s still running, let go at quit\n",
+                 state->name.c_str(), state->running, state->running == 1 ? "" : "s");
+  }
+  std::fflush(stderr);
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  all.quit_deadline.reset();
+  all.left = left;
+  return left;
+}
+
+std::size_t threads_left_at_quit() {
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  return all.left;
 }
 
 }  // namespace velmora::workers

@@ -13,8 +13,9 @@
 
 namespace velmora::workers {
 
-// How long an owner waits for its threads when it goes: far more than any
-// step between two looks at the stop request takes.
+// How long an owner waits for its threads when it goes, and how long the
+// program's quit waits for all of them: far more than any step between two
+// looks at the stop request takes.
 inline constexpr std::chrono::milliseconds QUIT_WAIT{5000};
 
 // The stop token of the group that runs the calling thread; on any other
@@ -52,11 +53,27 @@ class Group {
   // Threads whose work has not returned yet.
   std::size_t running() const;
 
- private:
+  // Shared with the group's threads, and seen by the quit below.
   struct State;
+
+ private:
   std::string name_;
   std::chrono::milliseconds bound_;
   std::shared_ptr<State> state_;
 };
+
+// The program's quit. begin_quit() asks every group to stop at once and sets
+// one deadline, bound from now; until end_quit(), every join() waits against
+// it instead of its own bound, so the whole quit takes at most that long
+// however many groups there are. A later call keeps the first deadline.
+void begin_quit(std::chrono::milliseconds bound = QUIT_WAIT);
+// Begins the quit if it has not begun, waits against its deadline for every
+// thread still running in any group (those let go earlier included), writes
+// one line to the log for each group that still has threads running, and
+// ends the quit. Returns how many threads were let go: the program must then
+// end without running static destructors under them.
+std::size_t end_quit();
+// What the last end_quit() returned; 0 before.
+std::size_t threads_left_at_quit();
 
 }  // namespace velmora::workers

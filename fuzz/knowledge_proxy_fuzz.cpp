@@ -1,7 +1,10 @@
 // The Windows proxy settings as every HTTPS call reads them: any
 // ProxyServer and ProxyOverride text parses without fault, read through the
-// simulated registry or directly. Input lines: ProxyServer, ProxyOverride,
+// simulated registry or directly, and the override text read as the
+// environment's no_proxy as well. Input lines: ProxyServer, ProxyOverride,
 // then the host name (cut to a DNS name's length, as the pinned origin is).
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -49,5 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto read = read_internet_proxy(*desk);
   if (read && (read->servers != parse_proxy_server(stored) || read->servers.empty()))
     __builtin_trap();
+
+  // The bypass text as the environment's no_proxy too: names, addresses and
+  // ranges. The answer is the environment's proxy or direct, nothing else.
+  const std::string no_proxy(bypass.substr(0, bypass.find('\0')));
+  ::setenv("https_proxy", "http://proxy:3128", 1);
+  ::setenv("no_proxy", no_proxy.c_str(), 1);
+  const std::string chosen = system_proxy("https", host.substr(0, host.find('\0')));
+  ::unsetenv("https_proxy");
+  ::unsetenv("no_proxy");
+  if (!chosen.empty() && chosen != "http://proxy:3128") __builtin_trap();
   return 0;
 }

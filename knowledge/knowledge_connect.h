@@ -26,8 +26,10 @@ struct ConnectSteps {
 ConnectSteps system_connect_steps();
 
 // The winning socket, blocking, with the time left as its step time-out.
-// TimeoutError "Search connection deadline exceeded"; OsError "Search
-// connection failed" (last refusal's errno) or "No search address available".
+// TimeoutError "Search connection deadline exceeded", while the name is
+// being looked up too; OsError "Search connection failed" (last refusal's
+// errno) or "No search address available"; OsError (ECANCELED) when the
+// calling worker's group is asked to stop during the lookup.
 Socket connect_socket(const std::string& host, int port, double timeout,
                       const ConnectSteps& steps = system_connect_steps());
 

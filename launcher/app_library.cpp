@@ -1,5 +1,6 @@
 #include "launcher/app_library.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/errors.h"
@@ -58,6 +59,12 @@ void run(const std::filesystem::path& program_folder, const std::vector<std::str
   check(entry(static_cast<int>(argv.size()), argv.data(),
               plugins.empty() ? nullptr : plugins.c_str(), &failure),
         failure);
+}
+
+std::size_t threads_left(const std::filesystem::path& program_folder) {
+  auto entry = reinterpret_cast<decltype(&velmora_app_threads_left)>(library_loader::function(
+      program_folder / platform::to_path(file_name()), "velmora_app_threads_left"));
+  return static_cast<std::size_t>(std::max(0, entry()));
 }
 
 Json self_check(const std::filesystem::path& program_folder, bool online,

@@ -1,6 +1,7 @@
 #pragma once
 // The Qt application library, loaded from the program folder only after the
 // Qt libraries are chosen and the bundle is checked.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ std::string file_name();
 void initialize(const std::filesystem::path& program_folder);
 void run(const std::filesystem::path& program_folder, const std::vector<std::string>& arguments,
          const std::filesystem::path& plugin_folder);
+// Worker threads the desktop's quit let go that may still run (after run).
+std::size_t threads_left(const std::filesystem::path& program_folder);
 // The built-in self-check's report (online: with the knowledge service).
 Json self_check(const std::filesystem::path& program_folder, bool online,
                 const std::filesystem::path& plugin_folder);

@@ -18,5 +18,8 @@ void load_for_life(const std::filesystem::path& path);
 // Loads a library and returns the address of one exported function.
 void* function(const std::filesystem::path& library, const char* name);
 void set_environment(const char* name, const std::string& value);
+// Ends the process with code at once: no static destructor of the program
+// or of a loaded library runs, and no library is told the process detaches.
+[[noreturn]] void end_process(int code);
 
 }  // namespace velmora::library_loader

@@ -47,4 +47,8 @@ void set_environment(const char* name, const std::string& value) {
   ::setenv(name, value.c_str(), 1);
 }
 
+void end_process(int code) {
+  std::_Exit(code);
+}
+
 }  // namespace velmora::library_loader

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "foundation/errors.h"
@@ -67,6 +68,13 @@ void set_environment(const char* name, const std::string& value) {
   // Qt reads its variables through the wide environment.
   SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
   _wputenv_s(wide(name).c_str(), wide(value).c_str());
+}
+
+void end_process(int code) {
+  // Not ExitProcess: that would run each library's detach and its static
+  // destructors, which may wait for a lock a stopped thread still holds.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  std::_Exit(code);
 }
 
 }  // namespace velmora::library_loader

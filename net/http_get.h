@@ -5,7 +5,8 @@
 // decides it, a time-out on every wait and an overall deadline, and redirects
 // never followed but reported, so each caller decides what a moved address
 // means. On a thread of a workers::Group a stop request ends the transfer at
-// once (OsError). The knowledge client keeps its own keep-alive transport.
+// once (OsError), during a name lookup too. The knowledge client keeps its
+// own keep-alive transport.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ struct Request {
   long timeout_seconds = 20;
   // Bounds the whole call, from open() to the last read of the body: a
   // transfer still going then fails with TimeoutError, however slowly data
-  // keeps arriving.
+  // keeps arriving or however long the name lookup takes.
   std::chrono::milliseconds deadline = std::chrono::minutes(5);
   // Tests: an authority file in place of the system's trusted roots, and
   // CURLOPT_CONNECT_TO entries ("host:443:127.0.0.1:port"). Empty in the

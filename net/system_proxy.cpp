@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 
 #include "foundation/errors.h"
+#include "foundation/platform/socket.h"
 #include "windows/win32/api.h"
 #include "windows/win32/wide.h"
 
@@ -60,16 +62,54 @@ bool environment_set() {
   return false;
 }
 
+// An address entry ("10.1.2.3", "::1", "10.0.0.0/8", "fd00::/8") against a
+// literal address of the same family, given as its bytes.
+bool in_range(const std::string& address, std::string_view entry) {
+  std::string_view network = entry;
+  std::size_t bits = address.size() * 8;
+  if (auto slash = entry.find('/'); slash != std::string_view::npos) {
+    network = entry.substr(0, slash);
+    const std::string_view digits = entry.substr(slash + 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        bits > address.size() * 8)
+      return false;
+  }
+  const std::string range = platform::ip_address_bytes(std::string(network));
+  if (range.size() != address.size()) return false;
+  for (std::size_t byte = 0; byte < address.size() && bits > 0; ++byte) {
+    const unsigned mask = bits >= 8 ? 0xFFu : (0xFFu << (8 - bits)) & 0xFFu;
+    if ((static_cast<unsigned char>(address[byte]) ^ static_cast<unsigned char>(range[byte])) &
+        mask)
+      return false;
+    bits -= std::min<std::size_t>(bits, 8);
+  }
+  return true;
+}
+
+// no_proxy as libcurl reads it: entries apart by commas or blanks, "*" for
+// every host. A name covers itself and the names under it (a leading dot
+// aside); a literal address is matched by address, a CIDR range included, so
+// "[::1]" and "::1" are one entry. A port after an entry is not compared.
 bool bypassed_by_environment(const std::string& host) {
   std::string list = env("no_proxy");
   if (list.empty()) list = env("NO_PROXY");
+  const std::string address = platform::ip_address_bytes(host);
+  for (char& c : list)
+    if (c == ' ' || c == '\t') c = ',';
   for (std::string_view part : split(list, ',')) {
     std::string entry(part);
     if (entry == "*") return true;
-    if (auto colon = entry.rfind(':'); colon != std::string::npos &&
-                                       entry.find(']') == std::string::npos &&
-                                       entry.find(':') == colon)
+    if (entry.starts_with('[')) {
+      entry = entry.substr(1, entry.find(']') - 1);
+    } else if (auto colon = entry.rfind(':');
+               colon != std::string::npos && entry.find(':') == colon) {
       entry.erase(colon);
+    }
+    if (!address.empty()) {
+      if (in_range(address, entry)) return true;
+      continue;
+    }
     while (!entry.empty() && entry.front() == '.')
       entry.erase(0, 1);
     if (entry.empty()) continue;
@@ -84,6 +124,9 @@ std::string environment_proxy(const std::string& scheme, const std::string& host
   // Under CGI the request's own "Proxy:" header arrives as HTTP_PROXY.
   if (proxy.empty() && !(scheme == "http" && !env("REQUEST_METHOD").empty()))
     proxy = env(upper(scheme) + "_PROXY");
+  // A scheme without a proxy of its own takes the one for every scheme.
+  if (proxy.empty()) proxy = env("all_proxy");
+  if (proxy.empty()) proxy = env("ALL_PROXY");
   if (proxy.empty() || bypassed_by_environment(host)) return "";
   return proxy;
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "foundation/errors.h"
+#include "foundation/workers.h"
 #include "qt/kit/desktop_modern_guard.h"
 #include "settings/desktop_settings.h"
 #include "window/desktop_modern_controller.h"
@@ -63,6 +64,9 @@ bool Controller::dialog(const std::string& kind, const QString& title, const QSt
 void Controller::close() {
   if (closed_) return;
   closed_ = true;
+  // The program quits: every worker group is asked to stop before anything
+  // waits for one, and all of them are waited for against one deadline.
+  if (!testing_) workers::begin_quit();
   // Each step runs even when an earlier one failed: a failed step must not
   // leave the hotkeys registered and the program impossible to quit.
   std::exception_ptr first;

@@ -39,8 +39,9 @@ class JobPool {
   // Cancels queued work, asks a running job to stop (its network waits and
   // long loops give up) and lets the workers end; never waits.
   void shutdown();
-  // shutdown(), then waits at most workers::QUIT_WAIT for the workers to end.
-  // True when they did.
+  // shutdown(), then waits at most workers::QUIT_WAIT (while the program
+  // quits, until the quit's one deadline) for the workers to end. True when
+  // they did.
   bool join();
 
   struct Queue;

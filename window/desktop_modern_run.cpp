@@ -14,6 +14,7 @@
 #include "foundation/release_info.h"
 #include "foundation/secure_crypto.h"
 #include "foundation/utf8.h"
+#include "foundation/workers.h"
 #include "qt/desktop_qt_pump.h"
 #include "qt/kit/desktop_modern_app.h"
 #include "qt/kit/desktop_modern_guard.h"
@@ -48,13 +49,9 @@ void write_startup_report(ModernWindow& window, Controller& controller) {
   window.grab().save(qt_paths::to_qstring(folder / "developer-startup.png"), "PNG");
 }
 
-}  // namespace
-
-QSize start_size(const QRect& available) {
-  return {std::min(1200, available.width() - 40), std::min(820, available.height() - 60)};
-}
-
-void run(const std::vector<std::string>& arguments) {
+// The application object, the controller and the main window, until the
+// event loop ends.
+void run_until_quit(const std::vector<std::string>& arguments) {
   QApplication& app = create_qt_app();
   Controller controller(
       Controller::Options{false, std::nullopt, system_parts, desktop_updates::start_update_checks});
@@ -78,6 +75,20 @@ void run(const std::vector<std::string>& arguments) {
     });
   }
   app.exec();
+}
+
+}  // namespace
+
+QSize start_size(const QRect& available) {
+  return {std::min(1200, available.width() - 40), std::min(820, available.height() - 60)};
+}
+
+void run(const std::vector<std::string>& arguments) {
+  // The window and the controller are gone when this returns, their worker
+  // groups joined against the quit's one deadline; then whatever still runs
+  // anywhere is waited for against the same deadline.
+  run_until_quit(arguments);
+  workers::end_quit();
 }
 
 }  // namespace velmora::desktop_modern

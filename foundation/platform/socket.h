@@ -27,6 +27,9 @@ std::vector<std::pair<int, int>> wait_connected(const std::vector<int>& sockets,
 // True when host is an IPv4 address in dotted-quad form or an IPv6 address
 // (as inet_pton reads them): "127.1" or "2130706433" is no address here.
 bool is_ip_address(const std::string& host) noexcept;
+// The address in network order, 4 bytes for IPv4 and 16 for IPv6, read as
+// is_ip_address reads it; empty for anything else.
+std::string ip_address_bytes(const std::string& host);
 
 void close_socket(int socket) noexcept;
 // Blocking mode with a time-out of seconds on every send and receive.

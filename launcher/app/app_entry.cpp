@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dictionary/autocomplete_store.h"
+#include "foundation/workers.h"
 #include "launcher/app/app_support.h"
 #include "launcher/app/desktop_run.h"
 
@@ -27,6 +28,10 @@ extern "C" __attribute__((visibility("default"))) int velmora_app_run(int argc,
     std::vector<std::string> arguments(argv, argv + argc);
     app::desktop_run(arguments);
   });
+}
+
+extern "C" __attribute__((visibility("default"))) int velmora_app_threads_left(void) {
+  return static_cast<int>(velmora::workers::threads_left_at_quit());
 }
 
 extern "C" __attribute__((visibility("default"))) int velmora_app_self_check(

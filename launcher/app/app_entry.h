@@ -18,6 +18,10 @@ int velmora_app_initialize(VelmoraAppFailure* failure);
 int velmora_app_run(int argc, const char* const* argv, const char* plugin_folder,
                     VelmoraAppFailure* failure);
 
+// Worker threads that the desktop's quit had to let go and that may still
+// run. When not 0 the program must end without running static destructors.
+int velmora_app_threads_left(void);
+
 // Receives a self-check report as JSON text.
 typedef void (*VelmoraAppReportSink)(void* context, const char* text, size_t size);
 // Runs the built-in self-check (online != 0: with the knowledge service) and

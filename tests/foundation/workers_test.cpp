@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -70,6 +71,98 @@ TEST(WorkerGroup, AThreadThatIgnoresTheRequestIsLetGoAfterTheBound) {
   for (int i = 0; i < 5000 && !ended->load(); ++i)
     std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(ended->load());
+}
+
+// A thread that takes no notice of stop requests (as one stuck in a system
+// call), until the test lets it end; it holds only what it was given.
+struct Stuck {
+  std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+
+  std::function<void()> work() const {
+    return [release = release, ended = ended] {
+      while (!release->load())
+        std::this_thread::sleep_for(1ms);
+      ended->store(true);
+    };
+  }
+  void end() const {
+    release->store(true);
+    for (int i = 0; i < 5000 && !ended->load(); ++i)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(ended->load());
+  }
+};
+
+TEST(WorkerQuit, EveryGroupStopsAtOnceAndAllWaitAgainstOneDeadline) {
+  using Clock = std::chrono::steady_clock;
+  Stuck first, second, orphan;
+  std::atomic<bool> saw_stop{false};
+  // Let go by its owner before the quit, and still running.
+  {
+    workers::Group early("early-work", 10ms);
+    early.start(orphan.work());
+  }
+  auto stubborn = std::make_unique<workers::Group>("stubborn-one");
+  auto other = std::make_unique<workers::Group>("stubborn-two");
+  workers::Group polite("polite");
+  stubborn->start(first.work());
+  other->start(second.work());
+  polite.start([&] {
+    while (!workers::stop_requested())
+      std::this_thread::sleep_for(1ms);
+    saw_stop = true;
+  });
+
+  // No group's own stop() is called: the quit asks them all.
+  workers::begin_quit(2s);
+  const Clock::time_point began = Clock::now();
+  EXPECT_TRUE(polite.join());
+  EXPECT_TRUE(saw_stop.load());
+  EXPECT_FALSE(stubborn->join());  // waits out the quit's deadline
+  stubborn.reset();
+  EXPECT_GE(Clock::now() - began, 1900ms);
+  // The next group waits against the same deadline, not a bound of its own.
+  const Clock::time_point second_wait = Clock::now();
+  EXPECT_FALSE(other->join());
+  other.reset();
+  EXPECT_LT(Clock::now() - second_wait, 1s);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(workers::end_quit(), 3u);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  for (const char* name : {"stubborn-one", "stubborn-two", "early-work"})
+    EXPECT_NE(
+        log.find(std::string("velmora: ") + name + ": 1 thread still running, let go at quit\n"),
+        std::string::npos)
+        << log;
+  EXPECT_EQ(log.find("polite"), std::string::npos) << log;
+  EXPECT_EQ(workers::threads_left_at_quit(), 3u);
+  first.end();
+  second.end();
+  orphan.end();
+
+  // Once the quit has ended, a group waits its own bound again.
+  Stuck later;
+  workers::Group after("after-quit", 300ms);
+  after.start(later.work());
+  const Clock::time_point before = Clock::now();
+  EXPECT_FALSE(after.join());
+  EXPECT_GE(Clock::now() - before, 250ms);
+  later.end();
+}
+
+TEST(WorkerQuit, AQuitWhoseThreadsAllEndLetsNothingGo) {
+  workers::Group group("quick");
+  group.start([] {
+    while (!workers::stop_requested())
+      std::this_thread::sleep_for(1ms);
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(workers::end_quit(), 0u);  // begins the quit itself
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(group.running(), 0u);
+  EXPECT_EQ(workers::threads_left_at_quit(), 0u);
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "foundation/errors.h"
 #include "knowledge/knowledge_connect.h"
@@ -190,6 +195,42 @@ TEST(ParallelConnect, NoBudgetAndNoAddresses) {
                                },
                                silent}),
                OsError);
+}
+
+// A lookup that outlasts the budget is left behind on its own thread, which
+// holds its own copy of the resolver and nothing of the caller's.
+TEST(ParallelConnect, ALookupPastTheBudgetIsLeftBehind) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> answered{false};
+  };
+  auto gate = std::make_shared<Gate>();
+  auto steps = std::make_unique<ConnectSteps>(system_connect_steps());
+  steps->resolve = [gate, list = std::vector<ResolvedAddress>{v4(1)}](const std::string&, int) {
+    std::unique_lock lock(gate->mutex);
+    gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+    gate->answered = true;
+    return list;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    connect_socket("slow.test", 1, 0.3, *steps);
+    FAIL();
+  } catch (const TimeoutError& e) {
+    EXPECT_STREQ(e.what(), "Search connection deadline exceeded");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  steps.reset();  // the caller's steps are gone before the lookup answers
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  for (int i = 0; i < 5000 && !gate->answered; ++i)
+    ::usleep(1000);
+  EXPECT_TRUE(gate->answered);
 }
 
 }  // namespace

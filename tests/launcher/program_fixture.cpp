@@ -5,12 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 
+#include "foundation/json.h"
+#include "foundation/secure_crypto.h"
+#include "foundation/secure_store.h"
+#include "tests/support/signing_fixture.h"
 #include "windows/win32/api.h"
 
 extern char** environ;
@@ -37,6 +42,15 @@ ProgramCopy::ProgramCopy()
     fs::copy(built / name, folder_ / name, fs::copy_options::recursive);
 }
 
+void install_app_library(const ProgramCopy& program, const fs::path& replacement) {
+  const fs::path library = program.folder() / "libvelmora_app.so";
+  fs::copy_file(replacement, library, fs::copy_options::overwrite_existing);
+  const fs::path list = program.folder() / "bundle-integrity.json";
+  Json payload = secure_crypto::verified(read_file(list), "application-files");
+  payload["files"]["libvelmora_app.so"] = secure_store::digest(library);
+  write_file(list, build_key().envelope(payload_bytes(payload)));
+}
+
 Process::Process(const ProgramCopy& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment) {
   std::vector<std::string> replaced{
@@ -56,7 +70,9 @@ Process::Process(const ProgramCopy& program, const std::vector<std::string>& arg
   env_text.push_back("XDG_RUNTIME_DIR=" + program.runtime().string());
   env_text.push_back("QT_QPA_PLATFORM=offscreen");
   // Exit codes are what these tests read; leaks are the unit tests' concern.
-  env_text.push_back("ASAN_OPTIONS=detect_leaks=0");
+  if (std::none_of(environment.begin(), environment.end(),
+                   [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); }))
+    env_text.push_back("ASAN_OPTIONS=detect_leaks=0");
   std::vector<char*> envp;
   for (auto& e : env_text)
     envp.push_back(e.data());

@@ -30,9 +30,14 @@ class ProgramCopy {
   std::filesystem::path folder_, home_, runtime_;
 };
 
+// Puts replacement in the copy's place of the application library, signed
+// into the bundle list like the real one.
+void install_app_library(const ProgramCopy& program, const std::filesystem::path& replacement);
+
 class Process {
  public:
-  // environment: "NAME=VALUE" entries that replace what the test inherited.
+  // environment: "NAME=VALUE" entries that replace what the test inherited
+  // (ASAN_OPTIONS among them: detect_leaks=0 unless given).
   Process(const ProgramCopy& program, const std::vector<std::string>& arguments,
           const std::vector<std::string>& environment = {});
   ~Process();

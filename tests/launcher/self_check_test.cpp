@@ -118,15 +118,8 @@ class SelfCheckTest : public ::testing::Test {
     return out;
   }
 
-  // Puts `library` in the program's place of the application library, signed
-  // into the bundle list like the real one.
   void install_library(const fs::path& replacement) {
-    const fs::path library = program_.folder() / "libvelmora_app.so";
-    fs::copy_file(replacement, library, fs::copy_options::overwrite_existing);
-    const fs::path list = program_.folder() / "bundle-integrity.json";
-    Json payload = secure_crypto::verified(testing::read_file(list), "application-files");
-    payload["files"]["libvelmora_app.so"] = secure_store::digest(library);
-    testing::write_file(list, testing::build_key().envelope(testing::payload_bytes(payload)));
+    testing::install_app_library(program_, replacement);
   }
 
   testing::ProgramCopy program_;

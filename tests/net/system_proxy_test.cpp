@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/system_proxy.h"
 #include "tests/support/internet_settings.h"
@@ -106,6 +108,79 @@ TEST_F(InternetSettingsTest, AnyProxyVariableWins) {
   use_internet_settings_for_testing(false);
   EXPECT_EQ(has_internet_settings(), false);
   EXPECT_FALSE(proxy_applies("https", "knowledge.test"));
+}
+
+// The environment as libcurl reads it, while the registry names a proxy
+// that must never be used once any variable is set.
+TEST_F(InternetSettingsTest, TheEnvironmentAsLibcurlReadsIt) {
+  plant(1, "registry:8080");
+  const char* const all = "http://all:3128";
+  const char* const own = "http://own:3129";
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> variables;
+    const char* scheme;
+    const char* host;
+    const char* proxy;  // "" goes direct
+  } cases[] = {
+      // all_proxy serves a scheme that names no proxy of its own.
+      {{{"ALL_PROXY", "socks5://all:1080"}}, "https", "knowledge.test", "socks5://all:1080"},
+      {{{"all_proxy", all}}, "http", "knowledge.test", all},
+      {{{"all_proxy", all}, {"https_proxy", "http://own:1"}},
+       "https",
+       "knowledge.test",
+       "http://own:1"},
+      {{{"all_proxy", all}, {"HTTPS_PROXY", "http://own:1"}},
+       "https",
+       "knowledge.test",
+       "http://own:1"},
+      {{{"all_proxy", all}, {"ALL_PROXY", "http://upper:1"}}, "https", "knowledge.test", all},
+      {{{"all_proxy", all}, {"no_proxy", "knowledge.test"}}, "https", "knowledge.test", ""},
+      // no_proxy names: the name and the names under it, apart by commas or blanks.
+      {{{"https_proxy", own}, {"no_proxy", ".velmora.test"}}, "https", "api.velmora.test", ""},
+      {{{"https_proxy", own}, {"no_proxy", "velmora.test"}}, "https", "velmora.test", ""},
+      {{{"https_proxy", own}, {"no_proxy", "velmora.test"}}, "https", "notvelmora.test", own},
+      {{{"https_proxy", own}, {"NO_PROXY", "other.test knowledge.test:443"}},
+       "https",
+       "knowledge.test",
+       ""},
+      {{{"https_proxy", own}, {"no_proxy", "*"}}, "https", "knowledge.test", ""},
+      // Literal addresses: brackets and ports aside, by address.
+      {{{"https_proxy", own}, {"no_proxy", "[::1]"}}, "https", "::1", ""},
+      {{{"https_proxy", own}, {"no_proxy", "other.test,[::1]:443"}}, "https", "::1", ""},
+      {{{"https_proxy", own}, {"no_proxy", "0:0::1"}}, "https", "::1", ""},
+      {{{"https_proxy", own}, {"no_proxy", "[::1]"}}, "https", "::2", own},
+      {{{"https_proxy", own}, {"no_proxy", "127.0.0.1:8080"}}, "https", "127.0.0.1", ""},
+      // CIDR ranges, for addresses of their own family only.
+      {{{"https_proxy", own}, {"no_proxy", "10.0.0.0/8"}}, "https", "10.20.30.40", ""},
+      {{{"https_proxy", own}, {"no_proxy", "10.0.0.0/8"}}, "https", "11.0.0.1", own},
+      {{{"https_proxy", own}, {"no_proxy", "192.168.1.0/24"}}, "https", "192.168.1.77", ""},
+      {{{"https_proxy", own}, {"no_proxy", "192.168.1.0/24"}}, "https", "192.168.2.1", own},
+      {{{"https_proxy", own}, {"no_proxy", "172.16.0.0/12"}}, "https", "172.31.255.255", ""},
+      {{{"https_proxy", own}, {"no_proxy", "172.16.0.0/12"}}, "https", "172.32.0.0", own},
+      {{{"https_proxy", own}, {"no_proxy", "fd00::/8"}}, "https", "fd12:3456::1", ""},
+      {{{"https_proxy", own}, {"no_proxy", "fd00::/8"}}, "https", "fe80::1", own},
+      {{{"https_proxy", own}, {"no_proxy", "0.0.0.0/0"}}, "https", "203.0.113.9", ""},
+      {{{"https_proxy", own}, {"no_proxy", "0.0.0.0/0"}}, "https", "::1", own},
+      {{{"https_proxy", own}, {"no_proxy", "10.0.0.0/33,10.0.0.0/x,10.0.0.0/"}},
+       "https",
+       "10.0.0.1",
+       own},
+      // An address is never matched as a name, nor a name as an address.
+      {{{"https_proxy", own}, {"no_proxy", "2.3"}}, "https", "10.1.2.3", own},
+      {{{"https_proxy", own}, {"no_proxy", "10.0.0.0/8"}}, "https", "10.example.test", own},
+  };
+  const char* const names[] = {"http_proxy",  "https_proxy", "all_proxy", "no_proxy",
+                               "HTTPS_PROXY", "ALL_PROXY",   "NO_PROXY"};
+  for (const Case& c : cases) {
+    for (const char* name : names)
+      ::unsetenv(name);
+    std::string described;
+    for (const auto& [name, value] : c.variables) {
+      ::setenv(name, value, 1);
+      described += std::string(name) + "=" + value + " ";
+    }
+    EXPECT_EQ(system_proxy(c.scheme, c.host), c.proxy) << described << c.scheme << "://" << c.host;
+  }
 }
 
 }  // namespace

@@ -80,6 +80,14 @@ bool is_ip_address(const std::string& host) noexcept {
          ::inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
+std::string ip_address_bytes(const std::string& host) {
+  unsigned char address[sizeof(in6_addr)];
+  const char* bytes = reinterpret_cast<const char*>(address);
+  if (::inet_pton(AF_INET, host.c_str(), address) == 1) return std::string(bytes, 4);
+  if (::inet_pton(AF_INET6, host.c_str(), address) == 1) return std::string(bytes, 16);
+  return "";
+}
+
 void close_socket(int socket) noexcept {
   if (socket >= 0) ::closesocket(SOCKET(socket));
 }
