@@ -14,6 +14,14 @@ work="$2"
 : "${WINEPREFIX:?installer_test.sh needs WINEPREFIX}"
 c="$WINEPREFIX/drive_c"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
+# Wine's own programs are named by their full path: "wine reg" goes through
+# start.exe, whose ShellExecuteEx now and then fails on a loaded machine.
+reg='C:\windows\system32\reg.exe'
+regedit='C:\windows\regedit.exe'
+cmd='C:\windows\system32\cmd.exe'
+# What the installers and uninstallers print (Wine's messages) goes here,
+# and is shown when a check fails.
+wine_log="$work/wine.log"
 failures=0
 fail() {
   echo "FAILED: $*" >&2
@@ -46,13 +54,13 @@ done
 # install VERSION DIR: the update installer's command line; prints nothing,
 # returns the installer's exit code.
 install() {
-  wine "$work/setup-$1.exe" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- "/DIR=$2" >/dev/null 2>&1
+  wine "$work/setup-$1.exe" /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- "/DIR=$2" >>"$wine_log" 2>&1
 }
 # uninstall FOLDER: FOLDER's uninstaller, silently, waiting for the copy of
 # itself it runs from the temporary folder.
 uninstall() {
   local folder="$1"
-  wine "$folder\\uninstall.exe" /S >/dev/null 2>&1 || return
+  wine "$folder\\uninstall.exe" /S >>"$wine_log" 2>&1 || return
   local pid running
   for _ in $(seq 300); do
     running=0
@@ -101,11 +109,11 @@ check_victims() {
 # query" prints goes through the console's code page).
 key_value() {
   rm -f "$c/key.reg"
-  wine regedit /E 'C:\key.reg' "${key/HKCU/HKEY_CURRENT_USER}" >/dev/null 2>&1
+  wine "$regedit" /E 'C:\key.reg' "${key/HKCU/HKEY_CURRENT_USER}" >/dev/null 2>&1
   [ -f "$c/key.reg" ] || return 0
   iconv -f UTF-16 -t UTF-8 "$c/key.reg" | tr -d '\r' | sed -n "s/^\"$1\"=\"\(.*\)\"\$/\1/p" | sed 's/\\\\/\\/g'
 }
-has_key() { wine reg query "$key" >/dev/null 2>&1; }
+has_key() { wine "$reg" query "$key" >/dev/null 2>&1; }
 # expect_files FOLDER NAME...: FOLDER holds exactly these files (and links).
 expect_files() {
   local folder="$1" found wanted
@@ -114,7 +122,7 @@ expect_files() {
   wanted=$(printf '%s\n' "$@" | LC_ALL=C sort)
   [ "$found" = "$wanted" ] || fail "$folder holds [$(echo $found)], not [$(echo $wanted)]"
 }
-profile=$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
+profile=$(wine "$cmd" /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
 profile_unix="$c/users/${profile##*\\}"
 [ -d "$profile_unix" ] || { echo "no profile folder $profile_unix" >&2; exit 1; }
 # Wine links Desktop and Documents to the Unix home: an installer that took
@@ -125,7 +133,7 @@ for shell_folder in Desktop Documents; do
   fi
 done
 # What an earlier run left in the prefix.
-wine reg delete "$key" /f >/dev/null 2>&1
+wine "$reg" delete "$key" /f >/dev/null 2>&1
 rm -rf "$c/Work" "$c/약국 프로그램" "$c/Elsewhere" "$c/Earlier" "$c/Older" "$c/Foreign" "$c/Other" \
   "$c/Tools" "$c/Docs" "$c/Empty" "$c/victim.txt"
 
@@ -190,7 +198,7 @@ D ..'
 
 # NSIS's own /S /D= with that installation registered: the folder named
 # wins, and the registered installation stays as it is.
-wine "$work/setup-1.0.7.exe" /S '/D=C:\Other\Velmora' >/dev/null 2>&1 || fail "/S /D=C:\\Other\\Velmora: exit $?"
+wine "$work/setup-1.0.7.exe" /S '/D=C:\Other\Velmora' >>"$wine_log" 2>&1 || fail "/S /D=C:\\Other\\Velmora: exit $?"
 expect_files "$c/Other/Velmora" Velmora.exe velmora_app.dll uninstall.exe uninstall-files.txt \
   assets/logo.txt assets/sub/deep.txt assets/안내.txt assets/new.txt updater/VelmoraUpdater.exe
 [ "$(key_value InstallLocation)" = 'C:\Other\Velmora\' ] ||
@@ -281,6 +289,7 @@ uninstall 'C:\Older'
 expect_files "$c/Older" notes.txt
 
 if [ "$failures" -ne 0 ]; then
+  [ -s "$wine_log" ] && { echo "what Wine printed:" && cat "$wine_log"; } >&2
   echo "$failures installer checks failed" >&2
   exit 1
 fi
