@@ -4,7 +4,8 @@
 ;            -DOUTFILE=<installer.exe> [-DICON=<velmora.ico>] <this folder>/velmora.nsi
 ;
 ; with absolute paths (makensis works in the script's folder); bash runs
-; stage-files.sh beside it while the script is compiled.
+; stage-files.sh beside it while the script is compiled, and record.nsh
+; beside it holds the rules for reading the record of installed files.
 ;
 ; It takes the switches the update installer passes:
 ;   /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /DIR=<installation folder>
