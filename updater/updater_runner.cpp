@@ -26,9 +26,12 @@ const win32::DWORD kAlreadyExists = 183;
 const win32::DWORD kFileNotFound = 2;
 const win32::UINT kErrorBox = 16;
 
-[[noreturn]] void windows_error(win32::Api& api) {
-  win32::DWORD code = api.GetLastError();
+[[noreturn]] void windows_error(win32::Api& api, win32::DWORD code) {
   throw OsError(win32::narrow(api.FormatMessageW(code)), static_cast<int>(code));
+}
+
+[[noreturn]] void windows_error(win32::Api& api) {
+  windows_error(api, api.GetLastError());
 }
 
 std::string fold(std::string text) {
@@ -87,9 +90,12 @@ win32::DWORD run_installer(win32::Api& api, const fs::path& installer, const fs:
   if (!api.CreateProcessW(program.c_str(), line.c_str(), 0, nullptr, &info)) windows_error(api);
   api.WaitForSingleObject(info.hProcess, win32::INFINITE);
   win32::DWORD code = 0;
-  api.GetExitCodeProcess(info.hProcess, &code);
+  const bool known = api.GetExitCodeProcess(info.hProcess, &code) != 0;
+  const win32::DWORD error = known ? 0 : api.GetLastError();  // before CloseHandle sets it
   api.CloseHandle(info.hProcess);
   if (info.hThread) api.CloseHandle(info.hThread);
+  // An exit code nobody could read says nothing about the install.
+  if (!known) windows_error(api, error);
   return code;
 }
 

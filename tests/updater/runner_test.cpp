@@ -69,6 +69,36 @@ TEST_F(RunnerWaits, EitherRunningMutexIsWaitedOut) {
   }
 }
 
+// The installer ran, but its exit code could not be read: that is no
+// success, and the program is not started again.
+TEST_F(RunnerWaits, AnUnreadableInstallerExitCodeIsAFailureOfItsOwn) {
+  // The installer exits with 0 and the program could be started: only the query fails.
+  testing::write_file(install / "Velmora.exe", "#!/bin/sh\nexit 0\n");
+  for (const fs::path& program :
+       {folder / "Velmora-Pharmacist-Setup-1.0.7.exe", install / "Velmora.exe"})
+    fs::permissions(program, fs::perms::owner_all);
+  testing::write_file(folder / "proceed", "install");
+  desk->fail_next("GetExitCodeProcess", win32::ERROR_ACCESS_DENIED);
+  try {
+    run(folder / "update.json", install, timing);
+    ADD_FAILURE() << "run succeeded";
+  } catch (const OsError& error) {
+    EXPECT_STREQ(error.what(), "Access is denied.");
+    EXPECT_EQ(error.errno_value(), 5);
+  }
+  EXPECT_EQ(desk->calls("CreateProcessW"), 1);
+  EXPECT_EQ(desk->open_kernel_handles(), 0u);
+
+  desk->fail_next("GetExitCodeProcess", win32::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(main_entry({(folder / "update.json").string(), install.string()}, timing), 1);
+  EXPECT_EQ(testing::read_file(folder / "result.json"),
+            "{\"ok\": false, \"error\": \"The handle is invalid.\"}");
+  EXPECT_EQ(desk->calls("CreateProcessW"), 2);
+  ASSERT_EQ(desk->message_boxes().size(), 1u);
+  EXPECT_EQ(desk->message_boxes()[0].text,
+            u"The handle is invalid.\n벨모라를 다시 실행한 뒤 재시도하세요.");
+}
+
 TEST_F(RunnerWaits, TheProgramsUserModelIdIsSetBeforeTheArgumentsAreRead) {
   EXPECT_EQ(main_entry({}, timing), 2);
   EXPECT_EQ(desk->calls("SetCurrentProcessExplicitAppUserModelID"), 1);

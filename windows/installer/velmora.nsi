@@ -4,12 +4,15 @@
 ;            -DOUTFILE=<installer.exe> [-DICON=<velmora.ico>] <this folder>/velmora.nsi
 ;
 ; with absolute paths (makensis works in the script's folder); bash runs
-; stage-files.sh beside it while the script is compiled.
+; stage-files.sh beside it while the script is compiled, and record.nsh
+; beside it holds the rules for reading the record of installed files.
 ;
 ; It takes the switches the update installer passes:
 ;   /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /DIR=<installation folder>
-; (/VERYSILENT is taken as /SILENT), and NSIS's own /S and /D=. It writes the
-; uninstall key that the update hand-off reads the installation folder from:
+; (/VERYSILENT is taken as /SILENT), and NSIS's own /S and /D=. A folder
+; named by /DIR= or /D= is used as given; only without one does a later
+; install go where the last one went. It writes the uninstall key that the
+; update hand-off reads the installation folder from:
 ;   HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\<APP_ID>_is1
 ;   value InstallLocation, the folder with a trailing backslash.
 ;
@@ -18,11 +21,17 @@
 ; silent run refuses with exit code 3 (root, system or shell folder) or 4
 ; (a folder holding other files), which the update installer reports.
 ; Every file and folder it writes is recorded in uninstall-files.txt
-; (UTF-16LE lines "F name" and "D folder", relative to the installation
-; folder, folders deepest first, then the folders above it that it made);
-; an update removes what the earlier release recorded and this one no longer
-; ships, and the uninstaller removes only what the record names, never
-; through a link or junction, and leaves every other file.
+; (UTF-16LE lines: the header "# Velmora uninstall record 1", then "F name"
+; and "D folder", relative to the installation folder, folders deepest
+; first, then the folders above it that it made as "D .", "D ..", ...). A
+; folder holding files is an earlier installation only by that header (or,
+; for an installation older than the header, by Velmora.exe and
+; uninstall.exe). An update removes what the earlier release recorded and
+; this one no longer ships, and the uninstaller removes only what the record
+; names, never through a link or junction, and leaves every other file. A
+; record is read as outside input: a line is used only when it names a plain
+; relative path below the installation folder (or is one of the folder lines
+; above it); any other line is skipped and what it names is left alone.
 
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -43,6 +52,8 @@ Target amd64-unicode
 !define APP_ID "{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}_is1"
 !define RECORD "uninstall-files.txt"
+; The record's first line: whose record it is and its format.
+!define RECORD_HEADER "# Velmora uninstall record 1"
 !define REFUSED_SYSTEM 3
 !define REFUSED_FOREIGN 4
 !define REFUSED_SYSTEM_TEXT "드라이브의 맨 위 폴더나 Windows, Program Files, 사용자, 바탕 화면, 문서 폴더에는 설치할 수 없습니다. 벨모라만 쓸 폴더를 선택하세요."
@@ -137,6 +148,8 @@ Function NextArgument
   ${Next}
 FunctionEnd
 
+Var Told ; 1 when the command line names the folder (/D= or /DIR=)
+
 ; The update installer's switches (NSIS compares case-insensitively, as
 ; those switches are meant).
 Function ReadSwitches
@@ -155,7 +168,9 @@ Function ReadSwitches
     ${ElseIf} $R9 == "/DIR="
       StrCpy $R9 $R2 "" 5
       ${If} $R9 != ""
+        Call PlainFolder
         StrCpy $INSTDIR $R9
+        StrCpy $Told 1
       ${EndIf}
     ${EndIf}
     ; /SUPPRESSMSGBOXES: every message box below has a silent default answer.
@@ -193,9 +208,45 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; $R9 a folder as given, made the folder Windows reads (before it goes into
+; $INSTDIR, which drops "/", "?" and ":"): "/" is "\", "\\?\C:\x" and "\\.\C:\x"
+; are "C:\x", "\\?\UNC\server\share" is "\\server\share", so that the refusals
+; see every spelling of a folder; any other device path becomes "", which
+; is refused. Uses $R3 to $R6.
+Function PlainFolder
+  StrCpy $R3 ""
+  StrLen $R4 $R9
+  StrCpy $R5 0
+  ${DoWhile} $R5 < $R4
+    StrCpy $R6 $R9 1 $R5
+    ${If} $R6 == "/"
+      StrCpy $R6 "\"
+    ${EndIf}
+    StrCpy $R3 "$R3$R6"
+    IntOp $R5 $R5 + 1
+  ${Loop}
+  StrCpy $R9 $R3
+  StrCpy $R4 $R9 4
+  ${If} $R4 == "\\?\"
+  ${OrIf} $R4 == "\\.\"
+    StrCpy $R9 $R9 "" 4
+    StrCpy $R4 $R9 4
+    StrCpy $R5 $R9 1 1
+    ${If} $R4 == "UNC\"
+      StrCpy $R9 $R9 "" 4
+      StrCpy $R9 "\\$R9"
+    ${ElseIf} $R5 != ":"
+      StrCpy $R9 ""
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 ; Whether $INSTDIR may take the program: $R9 0, or the refusal's exit code.
 ; $INSTDIR is made absolute.
 Function CheckFolder
+  StrCpy $R9 $INSTDIR
+  Call PlainFolder
+  StrCpy $INSTDIR $R9
   StrCpy $R9 0
   ; Only a full path: NSIS drops the backslash of "C:\" from $INSTDIR, and
   ; "C:" or a relative path would name the current folder.
@@ -268,10 +319,24 @@ Function CheckFolder
     ${Loop}
     FindClose $R4
     ${If} $R3 == 1
-    ${AndIfNot} ${FileExists} "$R2\${RECORD}"
-      ${IfNot} ${FileExists} "$R2\Velmora.exe"
-      ${OrIfNot} ${FileExists} "$R2\uninstall.exe"
-        StrCpy $R9 ${REFUSED_FOREIGN}
+      ; A record of another program's with the same name proves nothing: the
+      ; header does, or (an installation older than it) the program and its
+      ; uninstaller.
+      StrCpy $R3 0
+      ClearErrors
+      FileOpen $R4 "$R2\${RECORD}" r
+      ${IfNot} ${Errors}
+        FileReadUTF16LE $R4 $R5
+        FileClose $R4
+        ${If} $R5 S== "${RECORD_HEADER}$\r$\n"
+          StrCpy $R3 1
+        ${EndIf}
+      ${EndIf}
+      ${If} $R3 == 0
+        ${IfNot} ${FileExists} "$R2\Velmora.exe"
+        ${OrIfNot} ${FileExists} "$R2\uninstall.exe"
+          StrCpy $R9 ${REFUSED_FOREIGN}
+        ${EndIf}
       ${EndIf}
     ${EndIf}
   ${ElseIf} ${FileExists} "$R2"
@@ -292,12 +357,29 @@ FunctionEnd
 
 Function .onInit
   SetRegView 64
-  ; A later install goes where the last one went unless told otherwise.
-  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $0 != ""
-    StrCpy $INSTDIR $0
+  StrCpy $Told 0
+  ; NSIS cuts " /D=<folder>" (always the last switch) off $CMDLINE, and puts
+  ; its default in $INSTDIR for a folder it cannot take as it stands
+  ; ("C:/Tools"); the process's own command line still holds the folder.
+  System::Call "kernel32::GetCommandLineW() t .R0"
+  StrLen $R1 $CMDLINE
+  StrCpy $R2 $R0 4 $R1
+  IntOp $R1 $R1 + 4
+  StrCpy $R9 $R0 "" $R1
+  ${If} $R2 S== " /D="
+  ${AndIf} $R9 != ""
+    Call PlainFolder
+    StrCpy $INSTDIR $R9
+    StrCpy $Told 1
   ${EndIf}
   Call ReadSwitches
+  ; A later install goes where the last one went unless told otherwise.
+  ${If} $Told == 0
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+      StrCpy $INSTDIR $0
+    ${EndIf}
+  ${EndIf}
   ; A silent run cannot ask again: it refuses with an exit code.
   ${If} ${Silent}
     Call CheckFolder
@@ -310,68 +392,7 @@ FunctionEnd
 
 ; --- the record of installed files ------------------------------------------
 
-; $R0 a record line without its end. $R1 1 for a folder at or above the
-; installation folder ("D .", "D ..", "D ..\.."), else 0.
-!macro OUTER_LINE un
-Function ${un}OuterLine
-  StrCpy $R1 $R0 5
-  ${If} $R0 == "D ."
-  ${OrIf} $R0 == "D .."
-  ${OrIf} $R1 == "D ..\"
-    StrCpy $R1 1
-  ${Else}
-    StrCpy $R1 0
-  ${EndIf}
-FunctionEnd
-!macroend
-!insertmacro OUTER_LINE ""
-!insertmacro OUTER_LINE "un."
-
-; $R0 a record line: $R1 1 when its path passes through a link, a junction
-; or any other reparse point below the installation folder (or is one, for a
-; folder), or when a folder on its way is gone; then it is left alone.
-!macro THROUGH_LINK un
-Function ${un}ThroughLink
-  StrCpy $R2 $R0 1
-  StrCpy $R3 $R0 "" 2
-  StrLen $R4 $R3
-  StrCpy $R1 0
-  ${ForEach} $R5 0 $R4 + 1
-    StrCpy $R6 $R3 1 $R5
-    ${If} $R5 == $R4
-      ${If} $R2 != "D"
-        ${Break}
-      ${EndIf}
-      StrCpy $R6 "\"
-    ${EndIf}
-    ${If} $R6 == "\"
-      StrCpy $R6 $R3 $R5
-      StrCpy $R6 "$INSTDIR\$R6"
-      System::Call "kernel32::GetFileAttributesW(w R6) i .R7"
-      IntOp $R8 $R7 & 0x400
-      ${If} $R7 == -1
-      ${OrIf} $R8 != 0
-        StrCpy $R1 1
-        ${Break}
-      ${EndIf}
-    ${EndIf}
-  ${Next}
-FunctionEnd
-!macroend
-!insertmacro THROUGH_LINK ""
-!insertmacro THROUGH_LINK "un."
-
-; $0 the line just read, without its line end.
-!macro TRIM_LINE
-  ${Do}
-    StrCpy $2 $0 1 -1
-    ${If} $2 != "$\r"
-    ${AndIf} $2 != "$\n"
-      ${Break}
-    ${EndIf}
-    StrCpy $0 $0 -1
-  ${Loop}
-!macroend
+!include "${__FILEDIR__}/record.nsh"
 
 ; Puts "$INSTDIR\${RECORD}.new" in the record's place in one step.
 !macro REPLACE_RECORD
@@ -396,10 +417,11 @@ Function WriteFullRecord
   ${If} ${Errors}
     Abort "${RECORD}"
   ${EndIf}
+  FileWriteUTF16LE $R9 "${RECORD_HEADER}$\r$\n"
   !insertmacro VELMORA_RECORD_FILES
   ${If} ${FileExists} "$INSTDIR\${RECORD}"
     ; Twice: the earlier release's own lines, then the folders above.
-    ${ForEach} $3 0 1 + 1
+    ${ForEach} $3 1 2 + 1
       FileOpen $1 "$INSTDIR\${RECORD}" r
       ${Do}
         ClearErrors
@@ -409,12 +431,11 @@ Function WriteFullRecord
         ${EndIf}
         !insertmacro TRIM_LINE
         StrCpy $R0 $0
-        Call OuterLine
-        ${If} $0 == ""
-        ${OrIf} $R1 != $3
+        Call RecordLine
+        ${If} $R1 != $3
           ${Continue}
         ${EndIf}
-        ${If} $3 == 0
+        ${If} $3 == 1
           Call IsShipped
           ${If} $R1 == 1
             ${Continue}
@@ -448,6 +469,7 @@ FunctionEnd
 Function PruneRecord
   FileOpen $1 "$INSTDIR\${RECORD}" r
   FileOpen $R9 "$INSTDIR\${RECORD}.new" w
+  FileWriteUTF16LE $R9 "${RECORD_HEADER}$\r$\n"
   ${Do}
     ClearErrors
     FileReadUTF16LE $1 $0
@@ -455,12 +477,11 @@ Function PruneRecord
       ${Break}
     ${EndIf}
     !insertmacro TRIM_LINE
-    ${If} $0 == ""
-      ${Continue}
-    ${EndIf}
     StrCpy $R0 $0
-    Call OuterLine
+    Call RecordLine
     ${If} $R1 == 0
+      ${Continue}
+    ${ElseIf} $R1 == 1
       Call IsShipped
     ${EndIf}
     ${If} $R1 == 0
@@ -524,6 +545,8 @@ Section "Velmora"
   CreateShortCut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\Velmora.exe"
 SectionEnd
 
+Var Skipped ; the record's lines the uninstaller did not use
+
 ; $3 "F" or "D": removes the record's files or folders, read from its copy.
 Function un.RemoveRecorded
   FileOpen $1 "$PLUGINSDIR\record" r
@@ -534,14 +557,23 @@ Function un.RemoveRecorded
       ${Break}
     ${EndIf}
     !insertmacro TRIM_LINE
-    StrCpy $R0 $0
-    StrCpy $R1 $0 1
     ${If} $0 == ""
-    ${OrIf} $R1 != $3
+    ${OrIf} $0 S== "${RECORD_HEADER}"
       ${Continue}
     ${EndIf}
-    Call un.OuterLine
+    StrCpy $R0 $0
+    Call un.RecordLine
     ${If} $R1 == 0
+      ${If} $3 == "F"
+        IntOp $Skipped $Skipped + 1
+      ${EndIf}
+      ${Continue}
+    ${EndIf}
+    StrCpy $R2 $0 1
+    ${If} $R2 != $3
+      ${Continue}
+    ${EndIf}
+    ${If} $R1 == 1
       Call un.ThroughLink
       ${If} $R1 == 1
         ${Continue}
@@ -567,8 +599,12 @@ Section "Uninstall"
   ${If} ${FileExists} "$INSTDIR\${RECORD}"
     InitPluginsDir
     CopyFiles /SILENT "$INSTDIR\${RECORD}" "$PLUGINSDIR\record"
+    StrCpy $Skipped 0
     StrCpy $3 "F"
     Call un.RemoveRecorded
+    ${If} $Skipped != 0
+      DetailPrint "설치 기록에서 설치 폴더 안의 이름이 아닌 줄 $Skipped개는 건너뛰었습니다."
+    ${EndIf}
     Delete "$INSTDIR\${RECORD}"
     Delete "$INSTDIR\uninstall.exe"
     ; Twice: a folder kept from an earlier release may sit below a later one's.

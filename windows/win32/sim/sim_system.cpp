@@ -208,6 +208,7 @@ BOOL SimDesktop::GetExitCodeProcess(HANDLE process, DWORD* code) {
   std::shared_ptr<sim::ChildProcess> child;
   {
     std::lock_guard lock(state_->mutex);
+    if (auto error = state_->enter("GetExitCodeProcess")) return failed<BOOL>(*error);
     auto found = state_->kernel_objects.find(process);
     if (found == state_->kernel_objects.end() || !found->second.process || code == nullptr)
       return failed<BOOL>(ERROR_INVALID_HANDLE);
