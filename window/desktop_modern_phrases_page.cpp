@@ -97,6 +97,8 @@ QWidget* PhrasesPage::build_editor() {
             "이름·기록은 저장하지 마세요.",
             "muted", true));
   editor_area = scrolled(content);
+  // Its fields take the focus; the area itself would be a Tab stop that shows nothing.
+  editor_area->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(editor_area, 1);
   // Under the fields, beside the buttons that set it: never scrolled away.
   message = label({}, "muted", true);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+
 #include "settings/desktop_settings.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
@@ -203,6 +207,31 @@ TEST_F(PhrasesPageTest, EditorHeadingsNeedRoom) {
   EXPECT_FALSE(page().editor_title->isHidden());
   EXPECT_FALSE(page().editor_hint->isHidden());
   EXPECT_TRUE(page().title->isHidden());
+}
+
+// Tab walks the page from control to visible control: the editor's scroll
+// area is no stop of its own between the examples list and the shortcut.
+TEST_F(PhrasesPageTest, TabGoesFromControlToVisibleControl) {
+  window.settings_page()->hide();
+  window.resize(1000, 760);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  page().templates->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page().templates);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), page().shortcut);
+
+  QWidget* start = QApplication::focusWidget();
+  for (int stop = 0; stop < 40; ++stop) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    if (now == start) return;
+    EXPECT_TRUE(now->isVisible()) << now->metaObject()->className();
+    EXPECT_EQ(qobject_cast<QScrollArea*>(now), nullptr) << "a stop that shows nothing";
+  }
+  ADD_FAILURE() << "Tab never came back to the shortcut";
 }
 
 }  // namespace
