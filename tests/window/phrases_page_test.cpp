@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "settings/desktop_settings.h"
+#include "tests/qt/wheel.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
 
@@ -232,6 +233,18 @@ TEST_F(PhrasesPageTest, TabGoesFromControlToVisibleControl) {
     EXPECT_EQ(qobject_cast<QScrollArea*>(now), nullptr) << "a stop that shows nothing";
   }
   ADD_FAILURE() << "Tab never came back to the shortcut";
+}
+
+// The page does not scroll: a wheel turn over the closed examples list passes
+// on to the page and loads nothing.
+TEST_F(PhrasesPageTest, TheWheelNeverPicksAnExample) {
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(testing::scroll_area_of(*page().templates), nullptr);
+  EXPECT_FALSE(testing::wheel_down(*page().templates));
+  EXPECT_EQ(page().templates->currentIndex(), 0);
+  EXPECT_TRUE(page().shortcut->text().isEmpty());
+  EXPECT_FALSE(page().dirty());
 }
 
 }  // namespace
