@@ -7,6 +7,7 @@
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/kit/desktop_modern_page_combo.h"
 #include "qt/kit/desktop_modern_rows.h"
 
 namespace velmora::desktop_modern {
@@ -45,7 +46,7 @@ SearchPage::SearchPage(WindowServices& window)
   filter_row->addStretch();
   favorites = new QCheckBox("즐겨찾기만");
   filter_row->addWidget(favorites);
-  scope = new QComboBox;
+  scope = new PageCombo;
   // Filled before its signal is connected, so building starts no search. The
   // service's scopes under the page's own labels.
   for (const auto& [text, key] :
@@ -84,7 +85,7 @@ SearchPage::SearchPage(WindowServices& window)
   product_meta->hide();
 
   QBoxLayout* tools = box(nullptr, 0, 8, true);
-  sections = new QComboBox;
+  sections = new PageCombo;
   for (std::string_view name : pharmacy_workflow::SECTIONS)
     sections->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   sections->setAccessibleName("읽을 제품 정보");
@@ -119,7 +120,7 @@ SearchPage::SearchPage(WindowServices& window)
 
   dur_filters = new QWidget;
   QBoxLayout* dur_row = box(dur_filters, 0, 6, true);
-  dur_kind = new QComboBox;
+  dur_kind = new PageCombo;
   dur_kind->addItem("전체 DUR", QString());
   dur_kind->setAccessibleName("DUR 자료 구분");
   dur_row->addWidget(dur_kind);

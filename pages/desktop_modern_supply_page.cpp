@@ -6,6 +6,7 @@
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/kit/desktop_modern_page_combo.h"
 #include "qt/kit/desktop_modern_rows.h"
 
 namespace velmora::desktop_modern {
@@ -53,7 +54,7 @@ SupplyPage::SupplyPage(WindowServices& window)
 
   filters = new QWidget;
   QBoxLayout* filter_row = box(filters, 0, 12, true);
-  kind = new QComboBox;
+  kind = new PageCombo;
   // Filled before its signal is connected, so building starts no search.
   kind->addItems({"전체", "공급부족", "공급중단"});
   kind->setAccessibleName("공급 소식 종류");

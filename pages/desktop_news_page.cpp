@@ -9,6 +9,7 @@
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/kit/desktop_modern_page_combo.h"
 
 namespace velmora::desktop_modern {
 namespace {
@@ -46,7 +47,7 @@ int index_of(const QComboBox* box, const Json& value) {
 }
 
 QComboBox* filter_box(const QString& name) {
-  auto* box = new QComboBox;
+  auto* box = new PageCombo;
   box->setAccessibleName(name);
   return box;
 }

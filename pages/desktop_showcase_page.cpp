@@ -10,6 +10,7 @@
 #include "pages/desktop_showcase_layout.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/kit/desktop_modern_page_combo.h"
 #include "showcase/showcase_medicines.h"
 
 namespace velmora::desktop_showcase {
@@ -116,13 +117,13 @@ void ShowcasePage::build_list(QBoxLayout* column) {
 
   filter_fields = new QWidget;
   filter_row = box(filter_fields, 0, 10, true);
-  category = new QComboBox;
+  category = new desktop_modern::PageCombo;
   category->setAccessibleName("소모품 종류");
   category->addItem("모든 소모품", QString());
   shrinkable(category);
   for (const std::string& each : *product_showcase::section_categories("supplies"))
     category->addItem(q(each), q(each));
-  maker_choice = new QComboBox;
+  maker_choice = new desktop_modern::PageCombo;
   maker_choice->setAccessibleName("상품 제조사");
   maker_choice->addItem("모든 제조사", QString());
   shrinkable(maker_choice);
@@ -253,7 +254,7 @@ void ShowcasePage::build_list(QBoxLayout* column) {
 
 QComboBox* ShowcasePage::medicine_filter_combo(
     const QString& title, const std::vector<std::pair<QString, QString>>& pairs) {
-  auto* combo = new QComboBox;
+  auto* combo = new desktop_modern::PageCombo;
   combo->setAccessibleName(title);
   combo->addItem(title, QString());
   shrinkable(combo);

@@ -85,7 +85,10 @@ PhraseSession::PhraseSession(PhraseDialog* dialog, inline_assist::Inline& engine
   QBoxLayout* layout = box(dialog, 16);
   auto* content = new QWidget();
   QBoxLayout* content_layout = box(content, 0, 10);
-  layout->addWidget(desktop_modern::scrolled(content), 1);
+  QScrollArea* area = desktop_modern::scrolled(content);
+  // Its blanks take the focus; the area itself would be a Tab stop that shows nothing.
+  area->setFocusPolicy(Qt::NoFocus);
+  layout->addWidget(area, 1);
   content_layout->addWidget(label("빈칸을 채우고 확인하세요", "sectionTitle"));
   content_layout->addWidget(label(
       "Tab으로 다음 칸으로 이동합니다. 원래 입력 칸의 내용이나 커서가 바뀌면 삽입을 취소합니다.",
@@ -120,13 +123,12 @@ PhraseSession::PhraseSession(PhraseDialog* dialog, inline_assist::Inline& engine
   QBoxLayout* buttons = box(nullptr, 0, 6, true);
   insert_button = button(
       "입력칸에 넣기", [this] { insert_action(); }, "primary");
+  // Enter in a blank inserts; Enter on a focused button presses that button
+  // (every button keeps Qt's auto-default), never the insert behind it.
   insert_button->setDefault(true);
   buttons->addWidget(insert_button);
-  for (QPushButton* each : {button("완성 문장 복사", [this] { copy_action(); }),
-                            button("취소", [this] { close_step(); })}) {
-    each->setAutoDefault(false);
-    buttons->addWidget(each);
-  }
+  buttons->addWidget(button("완성 문장 복사", [this] { copy_action(); }));
+  buttons->addWidget(button("취소", [this] { close_step(); }));
   layout->addLayout(buttons);
 }
 

@@ -29,17 +29,18 @@ FillDialog::FillDialog(QWidget* window, std::string text, const std::vector<std:
     fields.emplace_back(name, field);
   }
   QScrollArea* area = scrolled(content);
+  // Its blanks take the focus; the area itself would be a Tab stop that shows nothing.
+  area->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(area, 1);
   error = label({}, "error", true);
   layout->addWidget(error);
   QBoxLayout* row = box(nullptr, 0, 12, true);
   row->addStretch();
-  QPushButton* cancel = button("취소", [this] { reject(); });
-  cancel->setAutoDefault(false);
-  row->addWidget(cancel);
+  row->addWidget(button("취소", [this] { reject(); }));
   copy_button = button(
       "완성 문장 복사", [this] { copy_filled(); }, "primary", "copy");
-  // Enter in a field copies, as the button does; it never drops what was typed.
+  // Enter in a field copies, as the button does, and never drops what was
+  // typed; Enter on a focused "취소" cancels (it keeps Qt's auto-default).
   copy_button->setDefault(true);
   row->addWidget(copy_button);
   layout->addLayout(row);

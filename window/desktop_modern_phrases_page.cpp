@@ -8,6 +8,7 @@
 #include "qt/kit/desktop_modern_guard.h"
 #include "qt/kit/desktop_modern_kit.h"
 #include "qt/kit/desktop_modern_layout.h"
+#include "qt/kit/desktop_modern_page_combo.h"
 #include "qt/kit/desktop_modern_rows.h"
 
 namespace velmora::desktop_modern {
@@ -58,7 +59,7 @@ QWidget* PhrasesPage::build_list() {
             guarded("the phrase list", [&] { select(current, previous); });
           });
   column->addWidget(rows, 1);
-  templates = new QComboBox;
+  templates = new PageCombo;
   templates->addItem("문장 예시 가져오기");
   for (std::size_t index = 0; index < pharmacy_workflow::TEMPLATES.size(); ++index)
     templates->addItem(text_of(pharmacy_workflow::TEMPLATES[index].title), static_cast<int>(index));
@@ -97,6 +98,8 @@ QWidget* PhrasesPage::build_editor() {
             "이름·기록은 저장하지 마세요.",
             "muted", true));
   editor_area = scrolled(content);
+  // Its fields take the focus; the area itself would be a Tab stop that shows nothing.
+  editor_area->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(editor_area, 1);
   // Under the fields, beside the buttons that set it: never scrolled away.
   message = label({}, "muted", true);

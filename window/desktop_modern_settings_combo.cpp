@@ -1,10 +1,5 @@
 #include "window/desktop_modern_settings_combo.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QScrollArea>
-#include <QWheelEvent>
-
 namespace velmora::desktop_modern {
 
 QVariant to_variant(const Json& value) {
@@ -28,10 +23,9 @@ Json to_json(const QVariant& value) {
   }
 }
 
-SettingsCombo::SettingsCombo(QWidget* parent) : QComboBox(parent) {
+SettingsCombo::SettingsCombo(QWidget* parent) : PageCombo(parent) {
   setMaximumWidth(420);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  setFocusPolicy(Qt::StrongFocus);
 }
 
 Json SettingsCombo::value() const {
@@ -46,27 +40,6 @@ int SettingsCombo::find_value(const Json& value) const {
 
 void SettingsCombo::select(const Json& value) {
   setCurrentIndex(find_value(value));
-}
-
-void SettingsCombo::wheelEvent(QWheelEvent* event) {
-  if (view()->isVisible()) {
-    QComboBox::wheelEvent(event);
-    return;
-  }
-  QScrollArea* area = nullptr;
-  for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
-    area = qobject_cast<QScrollArea*>(up);
-  if (!area) {
-    event->ignore();
-    return;
-  }
-  QWidget* viewport = area->viewport();
-  const QPointF global = event->globalPosition();
-  QWheelEvent moved(viewport->mapFromGlobal(global.toPoint()), global, event->pixelDelta(),
-                    event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
-                    event->inverted());
-  QApplication::sendEvent(viewport, &moved);
-  event->accept();
 }
 
 }  // namespace velmora::desktop_modern

@@ -1,14 +1,14 @@
 #pragma once
-// The drop-down list of the settings page. A closed list never changes its
-// value under the mouse wheel: the wheel scrolls the page around it.
-#include <QComboBox>
+// The drop-down list of the settings page: a page list (the wheel scrolls the
+// page around a closed list) whose items carry settings values.
 #include <QVariant>
 
 #include "foundation/json.h"
+#include "qt/kit/desktop_modern_page_combo.h"
 
 namespace velmora::desktop_modern {
 
-class SettingsCombo : public QComboBox {
+class SettingsCombo : public PageCombo {
  public:
   explicit SettingsCombo(QWidget* parent = nullptr);
 
@@ -17,9 +17,6 @@ class SettingsCombo : public QComboBox {
   // Selects the item whose stored value equals value; none when no item does.
   void select(const Json& value);
   int find_value(const Json& value) const;
-
- protected:
-  void wheelEvent(QWheelEvent* event) override;
 };
 
 // Item data <-> settings values (text, whole numbers, null).

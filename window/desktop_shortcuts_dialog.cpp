@@ -89,8 +89,7 @@ ShortcutDialog::ShortcutDialog(desktop_modern::AppController& controller, const 
   cancel = button("취소", [this] { reject(); });
   save = button(
       "이 키로 지정", [this] { accept_candidate(); }, "primary");
-  for (QPushButton* each : {retry, cancel, save})
-    each->setAutoDefault(false);
+  buttons_take_enter(false);
   save->setEnabled(false);
   row->addWidget(retry);
   row->addStretch();

@@ -65,6 +65,8 @@ class ShortcutDialog : public QDialog {
  private:
   void start_capture();
   bool qt_fallback(QEvent* event);
+  // Auto-default on the three buttons; off also drops any default button.
+  void buttons_take_enter(bool take);
 
   // Key events that arrive while the dialog is being built are not recorded.
   bool built_ = false;

@@ -36,6 +36,7 @@ void ShortcutDialog::record_key(int flags, int key) {
   if (flags == 0 && key == 9 && chosen) {
     recording = false;
     if (capture) capture->set_enabled(false);
+    buttons_take_enter(true);
     save->setDefault(true);
     save->setFocus();
     return;
@@ -86,7 +87,7 @@ void ShortcutDialog::select_preset(int index) {
 void ShortcutDialog::restart() {
   chosen.reset();
   save->setEnabled(false);
-  save->setDefault(false);
+  buttons_take_enter(false);
   recording = true;
   pending_modifiers = 0;
   presets->setCurrentIndex(0);
@@ -98,6 +99,16 @@ void ShortcutDialog::restart() {
 
 void ShortcutDialog::accept_candidate() {
   if (chosen && save->isEnabled()) accept();
+}
+
+// While keys are recorded, Enter is a key to record and no button takes it.
+// Once the Tab rule has stopped recording, Enter on a focused button presses
+// that button (Qt's auto-default), never the default "이 키로 지정" behind it.
+void ShortcutDialog::buttons_take_enter(bool take) {
+  for (QPushButton* each : {retry, cancel, save}) {
+    each->setAutoDefault(take);
+    if (!take) each->setDefault(false);
+  }
 }
 
 }  // namespace velmora::desktop_shortcuts

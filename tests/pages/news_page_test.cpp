@@ -9,6 +9,7 @@
 
 #include "news/medical_news_constants.h"
 #include "tests/pages/news_fixture.h"
+#include "tests/qt/wheel.h"
 
 namespace velmora::testing {
 namespace {
@@ -509,6 +510,33 @@ TEST_F(NewsPageBehaviour, TheProgramClosingWhileARequestRuns) {
   page->load(true);
   EXPECT_EQ(page->generation, generation);
   EXPECT_EQ(service.urls().size(), 1u);
+}
+
+// A wheel turn over a closed filter list scrolls the newspaper and keeps the
+// choice (no new request).
+TEST_F(NewsPageBehaviour, TheWheelOverAFilterListScrollsThePage) {
+  service.serve(news_reply(1, 25));
+  size(1000, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  enter();
+  page->toggle_filters();
+  QApplication::processEvents();
+  const std::size_t requests = service.urls().size();
+  QScrollBar* bar = page->list_scroll->verticalScrollBar();
+  for (QComboBox* list : {page->specialty, page->topic, page->days}) {
+    const std::string name = list->accessibleName().toStdString();
+    ASSERT_EQ(scroll_area_of(*list), page->list_scroll) << name;
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_GT(list->count(), list->currentIndex() + 1) << name;
+    bar->setValue(0);
+    const int chosen = list->currentIndex();
+    EXPECT_TRUE(wheel_down(*list)) << name;
+    EXPECT_EQ(list->currentIndex(), chosen) << name;
+    EXPECT_GT(bar->value(), 0) << name;
+  }
+  EXPECT_TRUE(settle());
+  EXPECT_EQ(service.urls().size(), requests);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "tests/pages/search_fixture.h"
+#include "tests/qt/wheel.h"
 
 namespace velmora::testing {
 namespace {
@@ -393,6 +394,32 @@ TEST_F(SearchPageTest, AnEfficacySearchOpensOnTheEfficacySection) {
   EXPECT_EQ(page->sections->currentText(), "효능");
   EXPECT_EQ(sent("section").back(),
             R"({"id":"200000001","section":"효능","page":0,"version":"v7"})");
+}
+
+// The page does not scroll: a wheel turn over a closed list passes on and the
+// choice stays; no search, section or DUR page is read.
+TEST_F(SearchPageTest, TheWheelNeverChangesAClosedList) {
+  size(1200, 820);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  search();
+  open(0);
+  page->sections->setCurrentText("DUR 수록정보");
+  settle();
+  page->sections->setCurrentIndex(0);
+  settle();
+  const std::vector<std::vector<std::string>> asked{sent("products"), sent("section"), sent("dur")};
+  for (QComboBox* list : {page->scope, page->sections, page->dur_kind}) {
+    const std::string name = list->accessibleName().toStdString();
+    ASSERT_GT(list->count(), list->currentIndex() + 1) << name;
+    const int chosen = list->currentIndex();
+    EXPECT_EQ(scroll_area_of(*list), nullptr) << name;
+    EXPECT_FALSE(wheel_down(*list)) << name;
+    EXPECT_EQ(list->currentIndex(), chosen) << name;
+  }
+  settle();
+  EXPECT_EQ((std::vector<std::vector<std::string>>{sent("products"), sent("section"), sent("dur")}),
+            asked);
 }
 
 }  // namespace

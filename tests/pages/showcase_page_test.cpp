@@ -11,6 +11,7 @@
 #include "pages/desktop_showcase_soon.h"
 #include "showcase/showcase_updates.h"
 #include "tests/pages/showcase_fixture.h"
+#include "tests/qt/wheel.h"
 
 namespace velmora::testing {
 namespace {
@@ -448,6 +449,40 @@ TEST(ShowcaseComingSoon, NarrowBelow1120OrAtLargeFonts) {
   soon.on_enter();
   EXPECT_TRUE(window.back_enabled);
   EXPECT_FALSE(soon.title->isVisibleTo(&soon));
+}
+
+// A wheel turn over a closed filter list scrolls the page and keeps the
+// choice, on both tabs ("일반·전문 전체" stays what it was).
+TEST_F(ShowcasePageTest, TheWheelOverAFilterListScrollsThePage) {
+  size(1000, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  page->on_enter();
+  QScrollBar* bar = page->list_scroll().verticalScrollBar();
+  const auto turn = [&](QComboBox* list) {
+    const std::string name = list->accessibleName().toStdString();
+    settle();
+    if (!list->isVisible()) page->toggle_filters();  // a low window folds them
+    settle();
+    ASSERT_TRUE(list->isVisible()) << name;
+    ASSERT_EQ(scroll_area_of(*list), &page->list_scroll()) << name;
+    ASSERT_GT(bar->maximum(), 0) << name;
+    ASSERT_GT(list->count(), list->currentIndex() + 1) << name;
+    bar->setValue(0);
+    const int chosen = list->currentIndex();
+    const int shown = static_cast<int>(page->tiles.size());
+    EXPECT_TRUE(wheel_down(*list)) << name;
+    EXPECT_EQ(list->currentIndex(), chosen) << name;
+    EXPECT_GT(bar->value(), 0) << name;
+    EXPECT_EQ(static_cast<int>(page->tiles.size()), shown) << name;
+  };
+  for (QComboBox* list : {page->category, page->maker_choice})
+    ASSERT_NO_FATAL_FAILURE(turn(list));
+  page->tab_buttons["medicines"]->click();
+  EXPECT_EQ(page->medicine_class->currentText(), "일반·전문 전체");
+  for (QComboBox* list : {page->medicine_category, page->medicine_form, page->medicine_class})
+    ASSERT_NO_FATAL_FAILURE(turn(list));
+  EXPECT_EQ(page->medicine_class->currentText(), "일반·전문 전체");
 }
 
 }  // namespace

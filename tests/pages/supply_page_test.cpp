@@ -6,6 +6,7 @@
 
 #include "foundation/errors.h"
 #include "tests/pages/supply_fixture.h"
+#include "tests/qt/wheel.h"
 
 namespace velmora::testing {
 namespace {
@@ -389,6 +390,21 @@ TEST_F(SupplyPageTest, TheNoticesActionsGoThroughTheWindow) {
   page->open_notice();
   EXPECT_EQ(prompts.asked.size(), 1u);  // nothing opened
   EXPECT_EQ(window.messages.back(), "공식 원문 주소를 확인하지 못했습니다.");
+}
+
+// The page does not scroll: a wheel turn over the closed kind list passes on
+// and neither changes the kind nor searches.
+TEST_F(SupplyPageTest, TheWheelNeverChangesTheKind) {
+  size(1200, 820);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  search();
+  const std::size_t searches = payloads().size();
+  EXPECT_EQ(scroll_area_of(*page->kind), nullptr);
+  EXPECT_FALSE(wheel_down(*page->kind));
+  window.finish_jobs();
+  EXPECT_EQ(page->kind->currentIndex(), 0);
+  EXPECT_EQ(payloads().size(), searches);
 }
 
 }  // namespace

@@ -292,5 +292,58 @@ TEST_F(PhraseDialogTest, CopyPutsTheTrimmedSentenceOnTheClipboard) {
   EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }
 
+// Enter on a focused button presses that button, never "입력칸에 넣기"
+// behind it: real key events, Tab by Tab from the blank, on the dialog as the
+// engine opens it.
+TEST_F(PhraseDialogTest, EnterPressesTheFocusedButton) {
+  const auto press = [](Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, key);
+  };
+  // Opens the dialog, types in its blank and tabs on to the button named text.
+  const auto open_at = [&](const QString& text) {
+    ASSERT_NE(open(ORDER), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* blank = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(blank, nullptr);
+    blank->setText("타이레놀");
+    for (int stop = 0; stop < 4; ++stop) {
+      press(Qt::Key_Tab);
+      auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+      if (focused && focused->text() == text) return;
+    }
+    FAIL() << "Tab never reached " << text.toStdString();
+  };
+
+  QApplication::clipboard()->setText("앞서 복사한 글");
+  ASSERT_NO_FATAL_FAILURE(open_at("취소"));
+  press(Qt::Key_Return);
+  EXPECT_EQ(engine->phrase_window(), nullptr) << "the close step ran";
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(fire(150), 0);
+  EXPECT_EQ(field_text(), "주문 약품");
+  EXPECT_EQ(QApplication::clipboard()->text(), "앞서 복사한 글");
+
+  ASSERT_NO_FATAL_FAILURE(open_at("완성 문장 복사"));
+  PhraseSession* session = dialog->findChild<PhraseSession*>();
+  press(Qt::Key_Enter);
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            "타이레놀의 주문 가능 여부와 입고 예정일을 확인 부탁드립니다.");
+  EXPECT_EQ(session->status->text(), "완성 문장을 복사했습니다. 필요한 입력칸에 붙여 넣으세요.");
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(fire(150), 0);
+  EXPECT_EQ(field_text(), "주문 약품");
+
+  // Tab goes on by "취소" round to the blank, with no stop that shows nothing,
+  // and Enter there inserts as the main button does.
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), session->fields[0].second);
+  press(Qt::Key_Return);
+  ASSERT_EQ(fire(150), 1);
+  EXPECT_EQ(field_text(), "주문 타이레놀의 주문 가능 여부와 입고 예정일을 확인 부탁드립니다.");
+}
+
 }  // namespace
 }  // namespace velmora::testing

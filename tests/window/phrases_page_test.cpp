@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+
 #include "settings/desktop_settings.h"
+#include "tests/qt/wheel.h"
 #include "tests/support/sandbox.h"
 #include "tests/window/fakes.h"
 
@@ -203,6 +208,43 @@ TEST_F(PhrasesPageTest, EditorHeadingsNeedRoom) {
   EXPECT_FALSE(page().editor_title->isHidden());
   EXPECT_FALSE(page().editor_hint->isHidden());
   EXPECT_TRUE(page().title->isHidden());
+}
+
+// Tab walks the page from control to visible control: the editor's scroll
+// area is no stop of its own between the examples list and the shortcut.
+TEST_F(PhrasesPageTest, TabGoesFromControlToVisibleControl) {
+  window.settings_page()->hide();
+  window.resize(1000, 760);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  page().templates->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page().templates);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), page().shortcut);
+
+  QWidget* start = QApplication::focusWidget();
+  for (int stop = 0; stop < 40; ++stop) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    if (now == start) return;
+    EXPECT_TRUE(now->isVisible()) << now->metaObject()->className();
+    EXPECT_EQ(qobject_cast<QScrollArea*>(now), nullptr) << "a stop that shows nothing";
+  }
+  ADD_FAILURE() << "Tab never came back to the shortcut";
+}
+
+// The page does not scroll: a wheel turn over the closed examples list passes
+// on to the page and loads nothing.
+TEST_F(PhrasesPageTest, TheWheelNeverPicksAnExample) {
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(testing::scroll_area_of(*page().templates), nullptr);
+  EXPECT_FALSE(testing::wheel_down(*page().templates));
+  EXPECT_EQ(page().templates->currentIndex(), 0);
+  EXPECT_TRUE(page().shortcut->text().isEmpty());
+  EXPECT_FALSE(page().dirty());
 }
 
 }  // namespace

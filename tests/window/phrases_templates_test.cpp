@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include "pharmacy/pharmacy_workflow_templates.h"
@@ -129,6 +130,58 @@ TEST_F(TemplatesTest, FillAndCopy) {
   const int copies = window.copied.size();
   with_fill_dialog([](FillDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(window.copied.size(), copies) << "cancel copies nothing";
+}
+
+// Enter does what the focused control says: in a blank it copies, as the main
+// button does; on a focused button it presses that button, never the copy
+// behind "취소". Real key events, Tab by Tab, on the dialog fill_and_copy opens.
+TEST_F(TemplatesTest, EnterPressesTheFocusedButtonOfTheFillDialog) {
+  const auto press = [](Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, key);
+  };
+  // Tabs from the only blank to the button named text.
+  const auto tab_to = [&press](FillDialog& dialog, const QString& text) {
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.fields.front().second);
+    dialog.fields.front().second->setText("타이레놀");
+    for (int stop = 0; stop < 3; ++stop) {
+      press(Qt::Key_Tab);
+      auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+      if (focused && focused->text() == text) return;
+    }
+    FAIL() << "Tab never reached " << text.toStdString();
+  };
+  page().body->setPlainText(STOCK_BODY);
+
+  with_fill_dialog([&](FillDialog& dialog) {
+    ASSERT_NO_FATAL_FAILURE(tab_to(dialog, "취소"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  });
+  EXPECT_TRUE(window.copied.isEmpty()) << "Enter on 취소 copies nothing";
+
+  with_fill_dialog([&](FillDialog& dialog) {
+    ASSERT_NO_FATAL_FAILURE(tab_to(dialog, "완성 문장 복사"));
+    press(Qt::Key_Enter);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  });
+  EXPECT_EQ(window.copied,
+            QStringList{"타이레놀의 현재 주문 가능 여부와 입고 예정일을 확인 부탁드립니다."});
+
+  // Tab goes round from the last button to the blank, with no stop that shows
+  // nothing, and Enter there copies again.
+  with_fill_dialog([&](FillDialog& dialog) {
+    ASSERT_NO_FATAL_FAILURE(tab_to(dialog, "완성 문장 복사"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.fields.front().second);
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  });
+  EXPECT_EQ(window.copied.size(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -217,6 +218,41 @@ TEST_F(ShortcutDialogTest, TabStopsRecordingAndFocusesSave) {
   EXPECT_FALSE(dialog->save->isDefault());
   EXPECT_EQ(dialog->message->text(),
             "Ctrl을 눌렀다 놓고, 다음 키를 누르세요. 두 키를 함께 눌러도 됩니다.");
+}
+
+// Once the Tab rule has stopped recording, Enter presses the focused button,
+// never "이 키로 지정" behind it; a restart leaves no default button.
+TEST_F(ShortcutDialogTest, EnterPressesTheFocusedButtonAfterTheTabRule) {
+  const struct {
+    int back_tabs;  // Shift+Tab presses from "이 키로 지정"
+    const char* button;
+    int result;  // -1: still open
+  } cases[] = {{0, "이 키로 지정", QDialog::Accepted},
+               {1, "취소", QDialog::Rejected},
+               {2, "다시 누르기", -1}};
+  for (const auto& c : cases) {
+    auto dialog = open();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    play(*dialog, {key(2, 84), released(true), key(0, 9)});
+    ASSERT_EQ(QApplication::focusWidget(), dialog->save);
+    for (int i = 0; i < c.back_tabs; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << c.button;
+    ASSERT_EQ(focused->text(), c.button);
+    QTest::keyClick(focused, Qt::Key_Return);
+    if (c.result < 0) {
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(dialog->recording);
+      EXPECT_FALSE(dialog->chosen);
+      for (QPushButton* each : {dialog->retry, dialog->cancel, dialog->save})
+        EXPECT_FALSE(each->isDefault()) << each->text().toStdString();
+    } else {
+      EXPECT_FALSE(dialog->isVisible()) << c.button;
+      EXPECT_EQ(dialog->result(), c.result) << c.button;
+    }
+  }
 }
 
 TEST_F(ShortcutDialogTest, Presets) {
