@@ -118,8 +118,9 @@ void Page::build() {
   for (const auto& [label, action] : actions) {
     const std::string button = tk_.path(row, "button");
     const std::string style = std::string(label) == "저장" ? "Primary.TButton" : "TButton";
+    // The action copied by name: clang 14 captures no structured binding.
     tk_.eval({"ttk::button", button, "-text", label, "-style", style, "-command",
-              command("phrase_button", [action](auto&) { action(); })});
+              command("phrase_button", [action = action](auto&) { action(); })});
     tk_.eval({"pack", button, "-side", "left", "-padx", "3"});
     buttons[label] = button;
   }

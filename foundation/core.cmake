@@ -14,15 +14,16 @@ set(VELMORA_SEAM_SOURCES file.cpp file_info.cpp byte_lock.cpp folders.cpp named_
     process.cpp protection.cpp thread_name.cpp text_lines.cpp socket.cpp wake_signal.cpp c_file.cpp
     path_text.cpp links.cpp)
 if(WIN32)
-  list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp winsock.cpp)
+  list(APPEND VELMORA_SEAM_SOURCES wide.cpp system_error.cpp winsock.cpp entry_attributes.cpp)
 endif()
 list(TRANSFORM VELMORA_SEAM_SOURCES
      PREPEND ${VELMORA_FOUNDATION_DIR}/platform/${VELMORA_SEAM_SYSTEM}/)
-# What every system shares: how a mutex or process handle changes owner, and
-# how text gets the system's line ends.
+# What every system shares: how a mutex or process handle changes owner, how
+# text gets the system's line ends, and which Windows reparse points are links.
 list(APPEND VELMORA_SEAM_SOURCES ${VELMORA_FOUNDATION_DIR}/platform/named_mutex.cpp
      ${VELMORA_FOUNDATION_DIR}/platform/process.cpp
-     ${VELMORA_FOUNDATION_DIR}/platform/text_lines.cpp)
+     ${VELMORA_FOUNDATION_DIR}/platform/text_lines.cpp
+     ${VELMORA_FOUNDATION_DIR}/platform/reparse_points.cpp)
 
 add_library(velmora_foundation_core STATIC
   ${VELMORA_FOUNDATION_DIR}/errors.cpp

@@ -2,8 +2,9 @@
 # Installs the Debian 12 packages that are missing; does nothing when they are
 # all present. "program" (the default) is what building and running the
 # program needs; "test" adds the test toolchain (sanitizer and fuzzer
-# runtimes, GoogleTest, benchmarks, mingw-w64 and Wine, the workbook
-# modules, NSIS for the installer's test under Wine); "windows" adds what scripts/windows-deps.sh needs. Runs as root,
+# runtimes, clang-query for the path type check, GoogleTest, benchmarks,
+# mingw-w64 and Wine, the workbook modules, NSIS for the installer's test
+# under Wine); "windows" adds what scripts/windows-deps.sh needs. Runs as root,
 # or through sudo for another user, without a terminal and without asking
 # anything.
 set -euo pipefail
@@ -18,7 +19,7 @@ program=(
   xvfb xauth
 )
 test=(
-  git clang libclang-rt-14-dev clang-format curl time
+  git clang libclang-rt-14-dev clang-format clang-tools-14 python3 curl time
   libgtest-dev libgmock-dev googletest libbenchmark-dev libgmp-dev
   python3-openpyxl python3-xlwt python3-xlrd
   g++-mingw-w64-x86-64-posix wine wine64 nsis

@@ -50,6 +50,13 @@ CC=clang CXX=clang++ stage "build (clang: fuzz, foundation)" build build/fuzz \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF -DVELMORA_COMPACT_DEBUG=ON \
   -- "${fuzz_targets[@]/%/_fuzz}" excel_seed_corpus foundation_tests
 stage "tests (clang, foundation)" run_tests build/fuzz -R '^foundation_tests$'
+# The type-aware half of the path text check, over the clang tree's compile
+# database (whose generated headers the build above made): every product unit
+# that reads <filesystem> is parsed with clang-query, and its verdict is kept
+# by content in ~/.cache/velmora-path-types, so a later run parses only the
+# units whose sources changed.
+stage "check (clang: path types)" python3 tests/foundation/platform/check_path_types.py build/fuzz \
+  -j "$JOBS"
 # fuzz_one NAME SECONDS SEEDS...: fuzzes build/fuzz/bin/NAME_fuzz on a scratch corpus.
 fuzz_one() {
   local name="$1" seconds="$2" dir=build/fuzz
@@ -103,6 +110,10 @@ windows_options=(-DCMAKE_BUILD_TYPE=Release)
 [ -f build/windows/CMakeCache.txt ] ||
   windows_options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake)
 stage "build (windows)" build build/windows "${windows_options[@]}"
+# The path type check again, over the cross-build's compile database: the
+# native back end, which no Linux tree compiles, read as mingw-w64 reads it.
+stage "check (windows: path types)" python3 tests/foundation/platform/check_path_types.py \
+  build/windows -j "$JOBS"
 # on_wine_display PREFIX COMMAND...: runs COMMAND with a virtual display of its
 # own and the Wine prefix PREFIX; the Wine server is stopped afterwards.
 on_wine_display() {

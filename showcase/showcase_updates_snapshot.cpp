@@ -158,7 +158,7 @@ bool same_bytes(const ShowcaseSnapshot& remembered) {
   const Json& files = remembered.manifest.at("files");
   for (auto it = files.begin(); it != files.end(); ++it) {
     const Json& item = it.value();
-    const fs::path path = remembered.root / it.key();
+    const fs::path path = remembered.root / platform::to_path(it.key());
     try {
       checked_bytes(read_noted(path, item.at("size").get<std::uint64_t>(), nullptr), item);
     } catch (const ValueError&) {

@@ -90,12 +90,13 @@ void PhrasesPage::persist_phrases(const Json& merged) {
 
 bool PhrasesPage::save() {
   const auto [key, text] = draft();
+  const Json edited = {{"shortcut", key.toStdString()}, {"body", text.toStdString()}};
   Json merged;
   const bool saved = shown(message, [&] {
     Json edited_list = Json::array();
     for (const Json& phrase : baseline)
       if (!editing || phrase.value("shortcut", "") != *editing) edited_list.push_back(phrase);
-    edited_list.push_back({{"shortcut", key.toStdString()}, {"body", text.toStdString()}});
+    edited_list.push_back(edited);
     merged = personal_phrases::merge_edits(baseline, edited_list, stored_phrases());
     persist_phrases(merged);
   });

@@ -138,8 +138,9 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   for (const auto& [role, text] : {std::pair<std::string, QString>{"physician", "의사용"},
                                    std::pair<std::string, QString>{"pharmacist", "약사용"}}) {
     if (!fixed.empty() && fixed != role) continue;
+    // Copied by name: clang 14 captures no structured binding.
     QPushButton* each = button(
-        text, [this, role] { change_role(role); }, "role");
+        text, [this, role = role] { change_role(role); }, "role");
     each->setCheckable(true);
     each->setAccessibleName(text + " 모드");
     role_group->addButton(each);
@@ -180,8 +181,9 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   nav_group = new QButtonGroup(this);
   for (const auto& [key, text] : {std::pair<std::string, QString>{"phrases", "내 단어·문장"},
                                   std::pair<std::string, QString>{"settings", "설정"}}) {
+    // Copied by name: clang 14 captures no structured binding.
     QPushButton* each = button(
-        text, [this, key] { navigate(key); }, "quiet");
+        text, [this, key = key] { navigate(key); }, "quiet");
     each->setCheckable(true);
     nav_group->addButton(each);
     nav[key] = each;

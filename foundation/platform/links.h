@@ -1,8 +1,8 @@
 #pragma once
-// Links, junctions and other reparse points, seen the same way on every
-// system. std::filesystem cannot be asked on Windows: mingw's library
-// answers symlink_status with stat, so is_symlink is false for every link
-// and junction there and canonical resolves none of them.
+// Links and junctions, seen the same way on every system. std::filesystem
+// cannot be asked on Windows: mingw's library answers symlink_status with
+// stat, so is_symlink is false for every link and junction there and
+// canonical resolves none of them.
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -10,15 +10,16 @@
 
 namespace velmora::platform {
 
-// symlink_status where the entry itself is described: a symbolic link, a
-// junction or any other reparse point is file_type::symlink. A missing
-// path is file_type::not_found with ec set, as std::filesystem does.
+// symlink_status where the entry itself is described: a symbolic link or a
+// junction is file_type::symlink; any other Windows reparse point (a cloud
+// placeholder, a deduplicated file) is the file or folder it stands for
+// (reparse_points.h). A missing path is file_type::not_found with ec set, as
+// std::filesystem does.
 std::filesystem::file_status link_status(const std::filesystem::path& path,
                                          std::error_code& ec) noexcept;
 // The same, throwing filesystem_error where the status cannot be known.
 std::filesystem::file_status link_status(const std::filesystem::path& path);
-// The path itself is a link, junction or reparse point (false when missing
-// or unreadable).
+// The path itself is a link or junction (false when missing or unreadable).
 bool is_link(const std::filesystem::path& path) noexcept;
 // The path itself is a directory junction (a mount point), which a few
 // checks follow like a folder; never on systems without junctions.

@@ -89,12 +89,13 @@ void phrase_templates(desktop_modern::PhrasesPage& page) {
 
 void saved_phrase_autocomplete(Controller& controller, desktop_modern::PhrasesPage& page) {
   const auto [shortcut, body] = page.draft();
+  const std::string expected = body.toStdString();
   for (const char* mode : LIST_MODES) {
     Json settings = controller.settings();
     settings["autocomplete_source"] = mode;
     const auto [rows, failed] = inline_assist::Inline::lookup(shortcut.toStdString(), "", settings);
     const bool found = std::any_of(rows.begin(), rows.end(), [&](const Json& row) {
-      return inline_assist::display_of(row) == body.toStdString();
+      return inline_assist::display_of(row) == expected;
     });
     if (!failed.empty() || !found) throw RuntimeError("Saved phrase autocomplete failed");
   }

@@ -1,8 +1,10 @@
 // Links and junctions as the program's "refuse a link, never delete through
 // one" checks see them: the seam names each one a link, a walk lists it
 // without entering, resolution follows it, and removing a tree removes the
-// link and leaves what it leads to. Where the back end cannot make one (Wine
-// 8 makes no symbolic link and no junction) the case says so.
+// link and leaves what it leads to. Any other reparse point (a synced
+// folder's placeholder) is the file it stands for. Where the back end cannot
+// make one (Wine 8 makes no symbolic link, no junction and no other reparse
+// point; POSIX has no reparse points) the case says so.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,6 +112,28 @@ TEST_F(LinkTest, LinksAndJunctionsAreSeenResolvedAndNeverEntered) {
   for (const std::string& reason : not_made)
     std::printf("not made on %s: %s\n", backend().name(), reason.c_str());
   if (made == 0) GTEST_SKIP() << "this system made no link or junction";
+}
+
+TEST_F(LinkTest, OtherReparsePointsAreTheFilesTheyStandFor) {
+  const fs::path holder = root_ / platform::to_path("동기화 폴더");
+  const fs::path file = holder / platform::to_path("처방.json");
+  fs::create_directories(holder);
+  write(file, "kept");
+  const std::string refused = velmora::seam_test::make_placeholder(file);
+  if (!refused.empty())
+    GTEST_SKIP() << "no placeholder made on " << backend().name() << ": " << refused;
+
+  EXPECT_FALSE(platform::is_link(file));
+  EXPECT_FALSE(platform::is_junction(file));
+  EXPECT_EQ(platform::link_status(file).type(), fs::file_type::regular);
+  EXPECT_EQ(platform::file_info(file, false).kind, platform::FileKind::regular);
+  const std::vector<platform::TreeEntry> tree = platform::list_tree(holder);
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(tree[0].status));
+  std::error_code ec;
+  EXPECT_EQ(platform::remove_tree(holder, ec), 2u);
+  EXPECT_FALSE(ec);
+  EXPECT_EQ(platform::link_status(holder, ec).type(), fs::file_type::not_found);
 }
 
 }  // namespace

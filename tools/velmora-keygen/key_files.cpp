@@ -32,7 +32,7 @@ std::string random_suffix() {
 platform::File create_temporary(const fs::path& path, unsigned mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path temporary = path;
-    temporary += ".tmp-" + random_suffix();
+    temporary += platform::to_path(".tmp-" + random_suffix());
     try {
       return platform::File(
           temporary, {platform::Access::write, platform::Creation::create_new, false, false, mode});

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/platform/path_text.h"
 #include "tools/velmora-keygen/key_files.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
                 << kUsage;
       return 2;
     }
-    *targets[at] = argv[++i];
+    *targets[at] = velmora::platform::to_path(argv[++i]);
   }
   if (out.empty() || pinned_source.empty() || dictionary_source.empty()) {
     std::cerr << kUsage;

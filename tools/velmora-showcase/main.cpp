@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: velmora-showcase SOURCE ASSETS CATALOG...\n";
     return 2;
   }
-  const fs::path source = argv[1];
-  const fs::path assets = argv[2];
+  const fs::path source = platform::to_path(argv[1]);
+  const fs::path assets = platform::to_path(argv[2]);
   try {
     for (int i = 3; i < argc; ++i) {
       const std::string name = argv[i];

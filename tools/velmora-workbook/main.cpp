@@ -6,6 +6,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_io.h"
 #include "foundation/json.h"
+#include "foundation/platform/path_text.h"
 #include "tools/velmora-workbook/workbook_writer.h"
 
 using namespace velmora;
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const Json source = json::parse(file_io::read_file(argv[1]));
+    const Json source = json::parse(file_io::read_file(platform::to_path(argv[1])));
     workbook_tool::Sheet sheet;
     sheet.name = source.at("sheet").get<std::string>();
     for (const Json& row : source.at("rows"))
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
       sheet.highlight = letter[0] - 'A';
       sheet.highlight_rows = source.value("highlight_rows", 0);
     }
-    workbook_tool::write_workbook(argv[2], sheet);
+    workbook_tool::write_workbook(platform::to_path(argv[2]), sheet);
   } catch (const std::exception& e) {
     std::cerr << "velmora-workbook: " << e.what() << "\n";
     return 1;

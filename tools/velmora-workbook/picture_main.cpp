@@ -12,6 +12,7 @@
 
 #include "foundation/file_io.h"
 #include "foundation/json.h"
+#include "foundation/platform/path_text.h"
 
 using namespace velmora;
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   try {
-    const Json source = json::parse(file_io::read_file(argv[1]));
+    const Json source = json::parse(file_io::read_file(platform::to_path(argv[1])));
     const auto widths = source.at("widths").get<std::vector<double>>();
     const int yellow = source.at("highlight").get<std::string>()[0] - 'A';
     const Json& rows = source.at("rows");

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "foundation/platform/windows/entry_attributes.h"
 #include "foundation/platform/windows/system_error.h"
 #include "foundation/platform/windows/wide.h"
 
@@ -57,9 +58,9 @@ File::File(const std::filesystem::path& path, const OpenOptions& options) : path
   if (h == INVALID_HANDLE_VALUE) throw_last_error(utf8(path));
   handle_ = reinterpret_cast<std::intptr_t>(h);
   if (!options.follow_links) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(h, &information) &&
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A placeholder or deduplicated file is the file itself, not a link.
+    EntryAttributes entry;
+    if (windows::handle_attributes(h, entry) && is_link_entry(entry)) {
       CloseHandle(h);
       handle_ = kClosed;
       windows::throw_error(utf8(path), ERROR_CANT_RESOLVE_FILENAME);

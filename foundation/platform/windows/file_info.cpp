@@ -3,18 +3,31 @@
 #include <windows.h>
 
 #include "foundation/platform/file.h"
+#include "foundation/platform/windows/entry_attributes.h"
 #include "foundation/platform/windows/system_error.h"
 #include "foundation/platform/windows/wide.h"
 
 namespace velmora::platform {
 namespace {
 
-FileInfo describe(const BY_HANDLE_FILE_INFORMATION& information) {
+FileKind kind_of(HANDLE handle, DWORD attributes) {
+  EntryAttributes entry{attributes, 0};
+  // Only a reparse point's tag tells a link from a placeholder; unread, it
+  // stays a link.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) windows::handle_attributes(handle, entry);
+  switch (entry_type(entry)) {
+    case std::filesystem::file_type::symlink:
+      return FileKind::link;
+    case std::filesystem::file_type::directory:
+      return FileKind::folder;
+    default:
+      return FileKind::regular;
+  }
+}
+
+FileInfo describe(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
   FileInfo info;
-  const DWORD attributes = information.dwFileAttributes;
-  info.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileKind::link
-              : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FileKind::folder
-                                                               : FileKind::regular;
+  info.kind = kind_of(handle, information.dwFileAttributes);
   info.size =
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   const std::uint64_t ticks =
@@ -38,16 +51,18 @@ FileInfo file_info(const std::filesystem::path& path, bool follow_links) {
   BY_HANDLE_FILE_INFORMATION information{};
   const bool ok = GetFileInformationByHandle(h, &information) != 0;
   const DWORD error = GetLastError();
+  FileInfo info;
+  if (ok) info = describe(h, information);
   CloseHandle(h);
   if (!ok) windows::throw_error(windows::utf8(path), error);
-  return describe(information);
+  return info;
 }
 
 FileInfo File::info() const {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &information))
-    windows::throw_last_error(windows::utf8(path_));
-  return describe(information);
+  if (!GetFileInformationByHandle(h, &information)) windows::throw_last_error(windows::utf8(path_));
+  return describe(h, information);
 }
 
 void make_folder(const std::filesystem::path& path) {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/platform/windows/entry_attributes.h"
 #include "foundation/platform/windows/system_error.h"
 
-// Every link, junction and other reparse point carries
-// FILE_ATTRIBUTE_REPARSE_POINT; the attributes describe the entry itself.
+// Links and junctions are the name-surrogate reparse points
+// (reparse_points.h); every other reparse point is its file or folder.
 namespace velmora::platform {
 
 namespace fs = std::filesystem;
@@ -70,29 +71,81 @@ void walk(const fs::path& folder, std::vector<TreeEntry>& entries) {
   }
 }
 
-bool remove_entry(const fs::path& path, DWORD attributes, std::error_code& ec) {
-  // A folder link or junction goes with RemoveDirectoryW, which removes the
-  // link and leaves its target alone.
-  const BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path.c_str())
-                                                                    : DeleteFileW(path.c_str());
-  if (!removed) ec = last_error();
-  return removed != 0;
+// The entry itself, held until it is gone: others may read and write it
+// but not rename or delete it, so no link or junction takes its name while
+// the tree below it is removed.
+HANDLE hold(const fs::path& path) {
+  return CreateFileW(path.c_str(),
+                     DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The names in the folder that handle holds, read through the handle.
+bool names_in(HANDLE handle, std::vector<std::wstring>& names) {
+  std::vector<LONGLONG> buffer(8192);  // 64 KiB, aligned for the records
+  const auto size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  FILE_INFO_BY_HANDLE_CLASS batch = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(handle, batch, buffer.data(), size))
+      return GetLastError() == ERROR_NO_MORE_FILES;
+    batch = FileIdBothDirectoryInfo;
+    const auto* record = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
+      std::wstring name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+      if (name != L"." && name != L"..") names.push_back(std::move(name));
+      if (entry->NextEntryOffset == 0) break;
+      record += entry->NextEntryOffset;
+    }
+  }
+}
+
+// Removes what handle holds, the tree below a folder first. A folder is
+// entered only when both its handle and its name show a folder: the handle
+// is what was opened, and under Wine only the name shows a host's link.
+std::uintmax_t remove_held(HANDLE handle, const fs::path& path, std::error_code& ec) {
+  constexpr auto failed = static_cast<std::uintmax_t>(-1);
+  EntryAttributes held;
+  EntryAttributes named;
+  if (!windows::handle_attributes(handle, held) || !windows::entry_attributes(path, named)) {
+    ec = last_error();
+    return failed;
+  }
+  std::uintmax_t count = 0;
+  if (entry_type(held) == fs::file_type::directory &&
+      entry_type(named) == fs::file_type::directory) {
+    std::vector<std::wstring> names;
+    if (!names_in(handle, names)) {
+      ec = last_error();
+      return failed;
+    }
+    for (const std::wstring& name : names) {
+      const std::uintmax_t removed = remove_tree(path / name, ec);
+      if (ec) return failed;
+      count += removed;
+    }
+  }
+  // Opened with FILE_FLAG_OPEN_REPARSE_POINT, a link or junction goes
+  // itself and what it leads to stays. The entry goes when the handle closes.
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose)) {
+    ec = last_error();
+    return failed;
+  }
+  return count + 1;
 }
 
 }  // namespace
 
 fs::file_status link_status(const fs::path& path, std::error_code& ec) noexcept {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  EntryAttributes entry;
+  if (!windows::entry_attributes(path, entry)) {
     ec = last_error();
     return fs::file_status(missing(ec) ? fs::file_type::not_found : fs::file_type::none);
   }
   ec.clear();
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    return fs::file_status(fs::file_type::symlink);
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return fs::file_status(fs::file_type::directory);
-  return fs::file_status(fs::file_type::regular);
+  return fs::file_status(entry_type(entry));
 }
 
 fs::file_status link_status(const fs::path& path) {
@@ -103,18 +156,15 @@ fs::file_status link_status(const fs::path& path) {
 }
 
 bool is_link(const fs::path& path) noexcept {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  EntryAttributes entry;
+  return windows::entry_attributes(path, entry) && is_link_entry(entry);
 }
 
 bool is_junction(const fs::path& path) noexcept {
-  // The listing carries the reparse tag of the entry itself.
-  WIN32_FIND_DATAW found{};
-  HANDLE h = FindFirstFileW(path.c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-         found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+  EntryAttributes entry;
+  return windows::entry_attributes(path, entry) &&
+         (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         entry.reparse_tag == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
 fs::path canonical_path(const fs::path& path, std::error_code& ec) {
@@ -169,32 +219,17 @@ std::vector<TreeEntry> list_tree(const fs::path& root) {
 }
 
 std::uintmax_t remove_tree(const fs::path& path, std::error_code& ec) {
-  constexpr auto failed = static_cast<std::uintmax_t>(-1);
   ec.clear();
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  HANDLE handle = hold(path);
+  if (handle == INVALID_HANDLE_VALUE) {
     ec = last_error();
-    if (!missing(ec)) return failed;
+    if (!missing(ec)) return static_cast<std::uintmax_t>(-1);
     ec.clear();
     return 0;
   }
-  std::uintmax_t count = 0;
-  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-  if (folder) {
-    // The names first: removing while the listing is open is left to no system.
-    std::vector<fs::path> names;
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-      names.push_back(it->path());
-    if (ec) return failed;
-    for (const fs::path& name : names) {
-      const std::uintmax_t removed = remove_tree(name, ec);
-      if (ec) return failed;
-      count += removed;
-    }
-  }
-  if (!remove_entry(path, attributes, ec)) return failed;
-  return count + 1;
+  const std::uintmax_t removed = remove_held(handle, path, ec);
+  CloseHandle(handle);
+  return removed;
 }
 
 }  // namespace velmora::platform

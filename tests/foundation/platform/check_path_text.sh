@@ -13,6 +13,8 @@
 #     recursive_directory_iterator, which enter junctions on Windows.
 # Tests, benchmarks and fuzz drivers are Linux-only harnesses and are not
 # searched. With --self-test the patterns are checked against samples.
+# check_path_types.py backs this grep with clang's types, for the forms a
+# line of text cannot show (a path built from a std::string variable).
 set -u
 
 forbidden=(

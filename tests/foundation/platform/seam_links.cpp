@@ -143,6 +143,30 @@ std::string make_link(LinkKind kind, const fs::path& target, const fs::path& lin
   return reason;
 }
 
+// A reparse point of another maker: its tag has neither the Microsoft nor
+// the name-surrogate bit, and its buffer carries the maker's GUID.
+std::string make_placeholder(const fs::path& file) {
+  constexpr DWORD tag = 0x00005E11;
+  const std::string data = "velmora test placeholder";
+  std::vector<char> buffer(REPARSE_GUID_DATA_BUFFER_HEADER_SIZE + data.size());
+  auto* header = reinterpret_cast<REPARSE_GUID_DATA_BUFFER*>(buffer.data());
+  header->ReparseTag = tag;
+  header->ReparseDataLength = static_cast<WORD>(data.size());
+  header->ReparseGuid = {
+      0x5e11a7c2, 0x41d3, 0x4b8e, {0x9a, 0x61, 0x2f, 0x0c, 0x73, 0xd4, 0x18, 0xb5}};
+  std::memcpy(buffer.data() + REPARSE_GUID_DATA_BUFFER_HEADER_SIZE, data.data(), data.size());
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failure("CreateFileW", GetLastError());
+  DWORD returned = 0;
+  const BOOL set =
+      DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                      nullptr, 0, &returned, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(h);
+  return set ? std::string() : failure("FSCTL_SET_REPARSE_POINT", error);
+}
+
 void remove_test_tree(const fs::path& root) {
   std::error_code ec;
   platform::remove_tree(root, ec);
@@ -165,6 +189,10 @@ std::string make_link(LinkKind kind, const fs::path& target, const fs::path& lin
   else
     fs::create_directory_symlink(target, link, ec);
   return ec ? ec.message() : std::string();
+}
+
+std::string make_placeholder(const fs::path&) {
+  return "POSIX has no reparse points";
 }
 
 void remove_test_tree(const fs::path& root) {

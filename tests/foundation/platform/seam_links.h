@@ -19,6 +19,11 @@ const char* name_of(LinkKind kind);
 std::string make_link(LinkKind kind, const std::filesystem::path& target,
                       const std::filesystem::path& link);
 
+// Gives the existing file a reparse point that is no name surrogate (another
+// maker's tag), as a synced folder's placeholder has. Empty when made;
+// otherwise why not: POSIX has none, and Wine 8 sets no reparse point.
+std::string make_placeholder(const std::filesystem::path& file);
+
 // Under Wine.
 bool on_wine();
 

@@ -10,4 +10,5 @@ set(VELMORA_SEAM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/seam_socket_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_text_lines_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_paths_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/seam_reparse_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/seam_links.cpp)

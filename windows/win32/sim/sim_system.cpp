@@ -244,7 +244,7 @@ BOOL SimDesktop::QueryFullProcessImageNameW(HANDLE process, DWORD, LPWSTR buffer
     } else {
       std::optional<std::filesystem::path> path = velmora::platform::process_image(pid);
       if (!path) return failed<BOOL>(ERROR_ACCESS_DENIED);
-      image = widen(path->string());
+      image = widen(velmora::platform::path_text(*path));
     }
   }
   if (image.size() + 1 > *size) return failed<BOOL>(ERROR_INSUFFICIENT_BUFFER);
