@@ -35,16 +35,6 @@ QString number(const Json& result, const char* key) {
   return thousands(result.at(key).get<std::int64_t>());
 }
 
-QString message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-    return {};
-  }
-}
-
 }  // namespace
 
 QString thousands(std::int64_t value) {
@@ -148,7 +138,7 @@ void SearchPage::search_page(int page) {
         guarded("the drug search", [&] {
           alive->search_button->setEnabled(true);
           if (error) {
-            alive->fail_list("검색하지 못했습니다. 다시 시도해 주세요. " + message_of(error));
+            alive->fail_list(message_after("검색하지 못했습니다. 다시 시도해 주세요. ", error));
             return;
           }
           alive->finish_search(request, origin, std::any_cast<const Json&>(value));
@@ -173,7 +163,7 @@ void SearchPage::browse(int page) {
         if (!alive) return;
         guarded("the drug catalogue", [&] {
           if (error) {
-            alive->fail_list("목록을 불러오지 못했습니다. " + message_of(error));
+            alive->fail_list(message_after("목록을 불러오지 못했습니다. ", error));
             return;
           }
           alive->finish_browse(active_only, origin, std::any_cast<const Json&>(value));
@@ -242,7 +232,7 @@ void SearchPage::finish_search(const ProductSearchRequest& request, const ListOr
   try {
     caption = search_caption(value, request.query, !request.favorites.is_null());
   } catch (const std::exception& failure) {
-    fail_list("검색하지 못했습니다. 다시 시도해 주세요. " + QString::fromUtf8(failure.what()));
+    fail_list(message_after("검색하지 못했습니다. 다시 시도해 주세요. ", failure));
     return;
   }
   products_->clear();
@@ -259,7 +249,7 @@ void SearchPage::finish_browse(bool active_only, const ListOrigin& origin, const
   try {
     caption = catalog_caption(value, active_only);
   } catch (const std::exception& failure) {
-    fail_list("목록을 불러오지 못했습니다. " + QString::fromUtf8(failure.what()));
+    fail_list(message_after("목록을 불러오지 못했습니다. ", failure));
     return;
   }
   products_->clear();
