@@ -180,6 +180,7 @@ class SearchPage : public Page,
   // The shown list's query while the box holds other text after a failed
   // search; the pager pages it until the box is edited or searched.
   std::optional<QString> paged_query_;
+  // The text show_all took out of the box, handed to its catalogue request.
   std::optional<QString> cleared_query_;
   QListWidget* products_;
   QMenu* menu_ = nullptr;
