@@ -9,10 +9,12 @@
 namespace velmora::excel_terms {
 namespace {
 
+// libzip's own words go with the error for the log; the user reads one
+// Korean sentence.
 [[noreturn]] void fail_open(zip_error_t* error) {
   std::string detail = zip_error_strerror(error);
   zip_error_fini(error);
-  throw ValueError("엑셀 파일을 열 수 없습니다: " + detail);
+  throw ValueError(std::string(NOT_A_WORKBOOK), "libzip: " + detail);
 }
 
 struct FileCloser {
@@ -70,16 +72,16 @@ std::string ZipPackage::read(const std::string& name) {
   std::unique_ptr<zip_file_t, FileCloser> file(
       zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
   if (!file)
-    throw ValueError("엑셀 파일의 부분을 읽을 수 없습니다: " + name + " (" +
-                     zip_strerror(archive_) + ")");
+    throw ValueError("엑셀 파일의 부분을 읽을 수 없습니다: " + name,
+                     std::string("libzip: ") + zip_strerror(archive_));
   std::string out;
   out.reserve(static_cast<std::size_t>(cap));
   char buffer[65536];
   for (;;) {
     zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
     if (n < 0)
-      throw ValueError("엑셀 파일의 부분을 읽을 수 없습니다: " + name + " (" +
-                       zip_file_strerror(file.get()) + ")");
+      throw ValueError("엑셀 파일의 부분을 읽을 수 없습니다: " + name,
+                       std::string("libzip: ") + zip_file_strerror(file.get()));
     if (n == 0) break;
     if (out.size() + static_cast<std::uint64_t>(n) > cap)
       throw ValueError(std::string(UNPACKED_TOO_LARGE));

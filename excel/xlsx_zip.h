@@ -13,10 +13,12 @@ namespace velmora::excel_terms {
 
 inline constexpr std::uint64_t MAX_UNPACKED_BYTES = 41943040;
 inline constexpr std::string_view UNPACKED_TOO_LARGE = "압축을 푼 엑셀 자료가 너무 큽니다.";
+inline constexpr std::string_view NOT_A_WORKBOOK = "엑셀 파일이 아니거나 손상되었습니다.";
 
 class ZipPackage {
  public:
-  // ValueError when bytes are no ZIP archive, or with UNPACKED_TOO_LARGE when
+  // ValueError with NOT_A_WORKBOOK when bytes are no ZIP archive (libzip's
+  // text as the error's detail), or with UNPACKED_TOO_LARGE when
   // the sizes its directory declares add up to more than the total.
   explicit ZipPackage(std::string_view bytes);
   ~ZipPackage();

@@ -124,9 +124,9 @@ void parse_xml(std::string_view document, std::string_view part, XmlHandler& han
   if (context.doctype)
     throw ValueError("엑셀 파일에 허용하지 않는 문서 형식 선언이 있습니다: " + std::string(part));
   if (status != XML_STATUS_OK)
-    throw ValueError("엑셀 파일의 XML이 올바르지 않습니다: " + std::string(part) + " (" +
-                     XML_ErrorString(XML_GetErrorCode(parser.get())) + ", line " +
-                     std::to_string(XML_GetCurrentLineNumber(parser.get())) + ")");
+    throw ValueError("엑셀 파일의 XML이 올바르지 않습니다: " + std::string(part),
+                     std::string("expat: ") + XML_ErrorString(XML_GetErrorCode(parser.get())) +
+                         ", line " + std::to_string(XML_GetCurrentLineNumber(parser.get())));
 }
 
 }  // namespace velmora::excel_terms

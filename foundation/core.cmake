@@ -27,6 +27,7 @@ list(APPEND VELMORA_SEAM_SOURCES ${VELMORA_FOUNDATION_DIR}/platform/named_mutex.
 
 add_library(velmora_foundation_core STATIC
   ${VELMORA_FOUNDATION_DIR}/errors.cpp
+  ${VELMORA_FOUNDATION_DIR}/user_message.cpp
   ${VELMORA_FOUNDATION_DIR}/json.cpp
   ${VELMORA_FOUNDATION_DIR}/utf8.cpp
   ${VELMORA_FOUNDATION_DIR}/text_number.cpp

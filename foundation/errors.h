@@ -3,15 +3,23 @@
 // handles; kind() gives the fixed name used where a text shows "<Kind>: <message>".
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
 class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
+  // detail: a library's own words behind the message, for the log only.
+  Error(const std::string& message, std::string detail)
+      : std::runtime_error(message), detail_(std::move(detail)) {}
   virtual const char* kind() const noexcept { return "Error"; }
   // "<Kind>: <message>", the form reports and status files record.
   std::string describe() const { return std::string(kind()) + ": " + what(); }
+  const std::string& detail() const noexcept { return detail_; }
+
+ private:
+  std::string detail_;
 };
 
 // Bad input or a refusal: one complete sentence for the user.

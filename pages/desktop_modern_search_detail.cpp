@@ -339,7 +339,7 @@ void SearchPage::render(bool preserve) {
   try {
     pharmacy_workflow::section_text(*record, section.toStdString());
   } catch (const std::exception& failure) {
-    render_text(std::string("설명을 불러오지 못했습니다.\n") + failure.what(), preserve);
+    render_text(message_after("설명을 불러오지 못했습니다.\n", failure).toStdString(), preserve);
   }
 }
 

@@ -1,11 +1,13 @@
 // The list side of the drug search: searches and the stored catalogue run on
 // the window's job pool; the rows, the pager and the caption come from the
 // result. A failed request keeps the earlier list on screen, with the mode,
-// request and filters it was asked with.
+// request and filters it was asked with; the query box keeps what the user
+// typed, and the pager pages the list shown until the box is edited.
 #include <QLocale>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <any>
+#include <utility>
 
 #include "knowledge/catalog_browse.h"
 #include "pages/desktop_modern_search_page.h"
@@ -33,16 +35,6 @@ std::string field(const Json& row, const char* key) {
 
 QString number(const Json& result, const char* key) {
   return thousands(result.at(key).get<std::int64_t>());
-}
-
-QString message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-    return {};
-  }
 }
 
 }  // namespace
@@ -113,15 +105,20 @@ void SearchPage::change_page(int page) {
   if (browsing)
     browse(page);
   else
-    search_page(page);
+    start_search(page, paged_query_.value_or(query->text()));
 }
 
 void SearchPage::search_page(int page) {
+  paged_query_.reset();
+  start_search(page, query->text());
+}
+
+void SearchPage::start_search(int page, const QString& typed) {
   if (expanded_) toggle_expanded();
   browsing = false;
   pager->hide();
   ProductSearchRequest request;
-  request.query = query->text().trimmed().toStdString();
+  request.query = typed.trimmed().toStdString();
   clear_detail();
   // The earlier rows stay until the new ones arrive; none stays chosen.
   products_->setCurrentItem(nullptr);
@@ -142,13 +139,13 @@ void SearchPage::search_page(int page) {
         return pharmacy_workflow::search_products(request.query, request.active_only,
                                                   request.favorites, request.scope, Json(page));
       },
-      [alive = QPointer<SearchPage>(this), request, origin = list_origin()](
+      [alive = QPointer<SearchPage>(this), request, origin = list_origin(typed)](
           std::any value, std::exception_ptr error) {
         if (!alive) return;
         guarded("the drug search", [&] {
           alive->search_button->setEnabled(true);
           if (error) {
-            alive->fail_list("검색하지 못했습니다. 다시 시도해 주세요. " + message_of(error));
+            alive->fail_list(message_after("검색하지 못했습니다. 다시 시도해 주세요. ", error));
             return;
           }
           alive->finish_search(request, origin, std::any_cast<const Json&>(value));
@@ -168,12 +165,13 @@ void SearchPage::browse(int page) {
   window.submit(
       kListJob,
       [page, active_only]() -> std::any { return catalog_browse::products(page, active_only); },
-      [alive = QPointer<SearchPage>(this), active_only, origin = list_origin()](
-          std::any value, std::exception_ptr error) {
+      [alive = QPointer<SearchPage>(this), active_only, origin = list_origin(query->text()),
+       cleared = std::exchange(cleared_query_, std::nullopt)](std::any value,
+                                                              std::exception_ptr error) {
         if (!alive) return;
         guarded("the drug catalogue", [&] {
           if (error) {
-            alive->fail_list("목록을 불러오지 못했습니다. " + message_of(error));
+            alive->fail_list(message_after("목록을 불러오지 못했습니다. ", error), cleared);
             return;
           }
           alive->finish_browse(active_only, origin, std::any_cast<const Json&>(value));
@@ -182,6 +180,8 @@ void SearchPage::browse(int page) {
 }
 
 void SearchPage::show_all() {
+  // What the user had typed comes back should the catalogue fail.
+  cleared_query_ = query->text();
   query->clear();
   {
     const QSignalBlocker quiet_favorites(favorites);
@@ -194,27 +194,33 @@ void SearchPage::show_all() {
   browse(0);
 }
 
-SearchPage::ListOrigin SearchPage::list_origin() const {
+SearchPage::ListOrigin SearchPage::list_origin(const QString& typed) const {
   return {browsing,
           search_request,
-          query->text(),
+          typed,
           favorites->isChecked(),
           scope->currentIndex(),
           all_statuses->isChecked()};
 }
 
-void SearchPage::fail_list(const QString& caption) {
+void SearchPage::fail_list(const QString& caption, const std::optional<QString>& cleared) {
   // The rows on screen are still the earlier result's; so are its pager, its
-  // mode and its filters, or "다음" would page the request that failed.
+  // mode and its filters, or "다음" would page the request that failed. The
+  // box keeps the user's text: the pager pages the list's own query until
+  // the box is edited or searched.
+  paged_query_.reset();
+  if (cleared && query->text().isEmpty()) {
+    const QSignalBlocker quiet_query(query);
+    query->setText(*cleared);
+  }
   if (result && listed_) {
     browsing = listed_->browsing;
     search_request = listed_->search_request;
+    if (!browsing) paged_query_ = listed_->query;
     {
-      const QSignalBlocker quiet_query(query);
       const QSignalBlocker quiet_favorites(favorites);
       const QSignalBlocker quiet_scope(scope);
       const QSignalBlocker quiet_statuses(all_statuses);
-      query->setText(listed_->query);
       favorites->setChecked(listed_->favorites);
       scope->setCurrentIndex(listed_->scope);
       all_statuses->setChecked(listed_->all_statuses);
@@ -242,7 +248,7 @@ void SearchPage::finish_search(const ProductSearchRequest& request, const ListOr
   try {
     caption = search_caption(value, request.query, !request.favorites.is_null());
   } catch (const std::exception& failure) {
-    fail_list("검색하지 못했습니다. 다시 시도해 주세요. " + QString::fromUtf8(failure.what()));
+    fail_list(message_after("검색하지 못했습니다. 다시 시도해 주세요. ", failure));
     return;
   }
   products_->clear();
@@ -259,7 +265,7 @@ void SearchPage::finish_browse(bool active_only, const ListOrigin& origin, const
   try {
     caption = catalog_caption(value, active_only);
   } catch (const std::exception& failure) {
-    fail_list("목록을 불러오지 못했습니다. " + QString::fromUtf8(failure.what()));
+    fail_list(message_after("목록을 불러오지 못했습니다. ", failure));
     return;
   }
   products_->clear();

@@ -172,6 +172,8 @@ SearchPage::SearchPage(WindowServices& window)
 
   connect(query, &QLineEdit::returnPressed, this,
           [this] { guarded("the drug search", [&] { search(); }); });
+  // Once the user edits the box, the pager follows the box again.
+  connect(query, &QLineEdit::textEdited, this, [this] { paged_query_.reset(); });
   connect(favorites, &QCheckBox::stateChanged, this,
           [this] { guarded("the favourites filter", [&] { search(); }); });
   connect(scope, &QComboBox::currentIndexChanged, this, [this] {

@@ -148,8 +148,9 @@ class SearchPage : public Page,
  private:
   struct Detail;
   // What a list was asked with: the mode, the request and the widgets that
-  // describe it. A failed request puts back those of the list kept on screen,
-  // so the pager and the filters go on acting on that list.
+  // describe it, the query as typed. A failed request puts back those of the
+  // list kept on screen (not the user's text in the box), so the pager and
+  // the filters go on acting on that list.
   struct ListOrigin {
     bool browsing = false;
     std::optional<ProductSearchRequest> search_request;
@@ -158,11 +159,16 @@ class SearchPage : public Page,
     int scope = 0;
     bool all_statuses = false;
   };
-  ListOrigin list_origin() const;
+  ListOrigin list_origin(const QString& typed) const;
+  // search_page with the query text given: the box's, or the shown list's
+  // for a pager move after a failure.
+  void start_search(int page, const QString& typed);
   void finish_search(const ProductSearchRequest& request, const ListOrigin& origin,
                      const Json& value);
   void finish_browse(bool active_only, const ListOrigin& origin, const Json& value);
-  void fail_list(const QString& caption);
+  // cleared: the text show_all took out of the box, back when the box is
+  // still empty.
+  void fail_list(const QString& caption, const std::optional<QString>& cleared = std::nullopt);
   void finish_detail(const QString& entry_name, const Detail& loaded);
   void fill_dur_kinds();
   bool small_window() const;
@@ -171,6 +177,11 @@ class SearchPage : public Page,
 
   bool expanded_ = false;
   std::optional<ListOrigin> listed_;
+  // The shown list's query while the box holds other text after a failed
+  // search; the pager pages it until the box is edited or searched.
+  std::optional<QString> paged_query_;
+  // The text show_all took out of the box, handed to its catalogue request.
+  std::optional<QString> cleared_query_;
   QListWidget* products_;
   QMenu* menu_ = nullptr;
 };

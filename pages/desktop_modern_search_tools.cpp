@@ -24,16 +24,6 @@ QString text_of(const std::string& value) {
   return QString::fromStdString(value);
 }
 
-std::string message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return {};
-  }
-}
-
 const Json& with_text(const Json& value) {
   const auto text = value.find("text");
   if (text == value.end() || !text->is_string()) throw KnowledgeError(kMalformed);
@@ -66,9 +56,10 @@ void SearchPage::show_remote_section(int page, bool preserve) {
           if (shown.selected_id != ident || shown.sections->currentText() != section) return;
           if (error) {
             shown.dur_pager->hide();
-            readable_text(shown.body, "설명을 불러오지 못했습니다.\n" + message_of(error) +
-                                          "\n\n위 항목을 다시 선택하거나 「서버 자료 다시 "
-                                          "확인」을 눌러 주세요.");
+            readable_text(shown.body,
+                          message_after("설명을 불러오지 못했습니다.\n", error).toStdString() +
+                              "\n\n위 항목을 다시 선택하거나 「서버 자료 다시 "
+                              "확인」을 눌러 주세요.");
             return;
           }
           const Json& result = std::any_cast<const Json&>(value);
@@ -112,8 +103,9 @@ void SearchPage::show_dur_page(int page, bool preserve) {
             return;
           if (error) {
             shown.dur_pager->hide();
-            readable_text(shown.body, "DUR 자료를 불러오지 못했습니다.\n" + message_of(error) +
-                                          "\n\n「찾기」를 눌러 다시 시도하세요.");
+            readable_text(shown.body,
+                          message_after("DUR 자료를 불러오지 못했습니다.\n", error).toStdString() +
+                              "\n\n「찾기」를 눌러 다시 시도하세요.");
             return;
           }
           shown.present_dur_result(std::any_cast<const Json&>(value), preserve);

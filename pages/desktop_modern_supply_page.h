@@ -92,7 +92,9 @@ class SupplyPage : public Page, public Adaptable, public Expandable {
  private:
   struct Loaded;
   void finish(const Loaded& result);
-  void fail(const QString& message);
+  // The caption of a failed read: the failure's own sentence after it, a
+  // library's text only in the log.
+  void fail(const std::exception_ptr& failure);
   void set_expanded(bool value);
 
   bool expanded_ = false;

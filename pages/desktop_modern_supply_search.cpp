@@ -21,16 +21,6 @@ QString text_of(const std::string& value) {
   return QString::fromStdString(value);
 }
 
-QString message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-    return {};
-  }
-}
-
 }  // namespace
 
 // What the work hands back: the service's page and the generation taken
@@ -105,16 +95,17 @@ void SupplyPage::search_page(int page) {
         if (!page_alive) return;
         guarded("the supply search", [&] {
           if (error)
-            page_alive->fail(message_of(error));
+            page_alive->fail(error);
           else
             page_alive->finish(std::any_cast<const Loaded&>(value));
         });
       });
 }
 
-void SupplyPage::fail(const QString& message) {
+void SupplyPage::fail(const std::exception_ptr& failure) {
   pager->hide();
-  source->setText("자료를 불러오지 못했습니다. 검색을 눌러 다시 시도해 주세요. " + message);
+  source->setText(
+      message_after("자료를 불러오지 못했습니다. 검색을 눌러 다시 시도해 주세요. ", failure));
 }
 
 void SupplyPage::finish(const Loaded& loaded_page) {
@@ -131,8 +122,8 @@ void SupplyPage::finish(const Loaded& loaded_page) {
       lines.emplace_back(
           text_of(notice_field(each, "name")),
           text_of(notice_field(each, "kind") + " · 보고일 " + notice_field(each, "date")));
-  } catch (const std::exception& failure) {
-    fail(QString::fromUtf8(failure.what()));
+  } catch (const std::exception&) {
+    fail(std::current_exception());
     return;
   }
 

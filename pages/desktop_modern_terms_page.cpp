@@ -26,16 +26,6 @@ QString text_of(std::string_view value) {
   return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-QString message_of(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-    return {};
-  }
-}
-
 // A row member as the user reads it: a text as it is, nothing for a missing
 // or null member, anything else in its JSON form.
 QString field(const Json& row, const char* key) {
@@ -171,7 +161,7 @@ void TermsPage::search() {
         if (!page) return;
         guarded("the term search", [&] {
           if (error)
-            page->preview->setText("검색하지 못했습니다. " + message_of(error));
+            page->preview->setText(message_after("검색하지 못했습니다. ", error));
           else
             page->show_lookup(std::any_cast<const Json&>(value));
         });
@@ -210,7 +200,7 @@ void TermsPage::browse(int page) {
         guarded("the term catalogue", [&] {
           if (error) {
             self->pager->hide();
-            self->preview->setText("목록을 불러오지 못했습니다. " + message_of(error));
+            self->preview->setText(message_after("목록을 불러오지 못했습니다. ", error));
           } else {
             self->show_catalogue(std::any_cast<const Json&>(value));
           }
@@ -233,7 +223,7 @@ void TermsPage::show_catalogue(const Json& result) {
     pager->present(result);
   } catch (const std::exception& failure) {
     pager->hide();
-    preview->setText("목록을 불러오지 못했습니다. " + QString::fromUtf8(failure.what()));
+    preview->setText(message_after("목록을 불러오지 못했습니다. ", failure));
     return;
   }
   for (std::size_t index = 0; index < lines.size(); ++index)

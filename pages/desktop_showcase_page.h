@@ -32,6 +32,7 @@
 #include "qt/kit/desktop_modern_page.h"
 #include "showcase/product_showcase.h"
 #include "showcase/product_showcase_preferences.h"
+#include "showcase/product_showcase_refine.h"
 #include "showcase/qt/desktop_showcase_images_queue.h"
 #include "window/desktop_modern_services.h"
 
@@ -185,6 +186,7 @@ class ShowcasePage : public desktop_modern::Page,
   QStackedWidget* stack_;
   QScrollArea* list_scroll_;
   desktop_showcase_images::PhotoQueue* photos_;
+  product_showcase::IncrementalFind finder_;
 };
 
 }  // namespace velmora::desktop_showcase

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
@@ -240,7 +241,8 @@ std::vector<const ShowcaseProduct*> ShowcasePage::matches() {
   if (saved_button->isChecked()) filters.saved = preferences->saved();
   filters.classification = medicines ? data_of(medicine_class) : std::string();
   filters.form = medicines ? data_of(medicine_form) : std::string();
-  return product_showcase::find(*data, filters);
+  // A keystroke that only adds to the query filters the rows found before.
+  return finder_.find(data, std::move(filters));
 }
 
 void ShowcasePage::sync_back() {

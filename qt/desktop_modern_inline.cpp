@@ -10,6 +10,7 @@
 #include "engine/inline_assist.h"
 #include "engine/input_policy/input_policy.h"
 #include "foundation/errors.h"
+#include "foundation/user_message.h"
 #include "qt/desktop_modern_style.h"
 #include "qt/failure_text.h"
 #include "qt/kit/desktop_modern_kit.h"
@@ -132,9 +133,9 @@ std::string InlineView::save_options(const Json& changes) {
     on_options_change_(changes);
     return "";
   } catch (const ValueError& refused) {
-    return std::string("크기 설정을 저장하지 못했습니다. ") + refused.what();
+    return message_after("크기 설정을 저장하지 못했습니다. ", refused);
   } catch (const OsError& failed) {
-    return std::string("크기 설정을 저장하지 못했습니다. ") + failed.what();
+    return message_after("크기 설정을 저장하지 못했습니다. ", failed);
   }
 }
 

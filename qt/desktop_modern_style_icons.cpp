@@ -1,6 +1,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 
 #include "foundation/app_paths.h"
 #include "foundation/errors.h"
@@ -71,6 +72,14 @@ QImage glyph_mask(std::string_view name) {
 QIcon icon(std::string_view name, std::string_view color, int size) {
   if (PATHS().find(name) == PATHS().end()) throw KeyError(std::string(name));
   const std::string ink_name = edition_style(std::string(color));
+  // A list draws the same few icons on every card it rebuilds: each name,
+  // ink and size is read and tinted once.
+  const QString key = QString("velmora-icon:%1:%2:%3:%4")
+                          .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                               QString::fromStdString(ink_name), QString::number(size),
+                               qt_paths::to_qstring(app_paths::root()));
+  QPixmap cached;
+  if (QPixmapCache::find(key, &cached)) return QIcon(cached);
   const QColor ink(QString::fromStdString(ink_name));
   QImage image = glyph_mask(name)
                      .scaled(size * 2, size * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -86,6 +95,7 @@ QIcon icon(std::string_view name, std::string_view color, int size) {
   }
   QPixmap pixmap = QPixmap::fromImage(image);
   pixmap.setDevicePixelRatio(2);
+  QPixmapCache::insert(key, pixmap);
   return QIcon(pixmap);
 }
 

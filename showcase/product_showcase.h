@@ -100,6 +100,10 @@ struct Filters {
   std::string form = {};
 };
 
+// Today's local date, "YYYY-MM-DD": what find() judges expiry by when the
+// filters give no date.
+std::string local_date();
+
 // The rows that pass the filters: an item code known to the catalog gives
 // only its rows (sorted by manufacturer name, name and id); any other query
 // walks the catalog's sorted view. The query predicate runs last.

@@ -13,6 +13,13 @@
 namespace velmora::product_showcase {
 namespace {
 
+bool by_name(const ShowcaseProduct* a, const ShowcaseProduct* b) {
+  return std::tie(a->manufacturer_name, a->name, a->id) <
+         std::tie(b->manufacturer_name, b->name, b->id);
+}
+
+}  // namespace
+
 std::string local_date() {
   static std::mutex guard;  // std::localtime shares one buffer
   const std::time_t now = std::time(nullptr);
@@ -21,13 +28,6 @@ std::string local_date() {
   std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
   return text;
 }
-
-bool by_name(const ShowcaseProduct* a, const ShowcaseProduct* b) {
-  return std::tie(a->manufacturer_name, a->name, a->id) <
-         std::tie(b->manufacturer_name, b->name, b->id);
-}
-
-}  // namespace
 
 std::vector<const ShowcaseProduct*> find(const ShowcaseCatalog& catalog, const Filters& filters) {
   const std::string today = filters.today.empty() ? local_date() : filters.today;

@@ -135,13 +135,13 @@ void ShortcutDialog::start_capture() {
     setFocus();
   } catch (const OsError& error) {
     recording = false;
-    message->setText(QString("키 입력을 준비하지 못했습니다. 취소한 뒤 다시 시도해 주세요.\n") +
-                     error.what());
+    message->setText(desktop_modern::message_after(
+        "키 입력을 준비하지 못했습니다. 취소한 뒤 다시 시도해 주세요.\n", error));
     save->setEnabled(false);
   } catch (const RuntimeError& error) {
     recording = false;
-    message->setText(QString("키 입력을 준비하지 못했습니다. 취소한 뒤 다시 시도해 주세요.\n") +
-                     error.what());
+    message->setText(desktop_modern::message_after(
+        "키 입력을 준비하지 못했습니다. 취소한 뒤 다시 시도해 주세요.\n", error));
     save->setEnabled(false);
   }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/user_message.h"
 #include "qt/desktop_modern_style.h"
 #include "qt/kit/desktop_modern_flow_reader.h"
 #include "qt/kit/desktop_modern_guard.h"
@@ -107,10 +108,15 @@ QSize dialog_size(const QRect& available, std::optional<QSize> owner, int width,
 }
 
 QString failure_message(const std::exception& failure, const QString& sentence) {
-  const QString detail = QString::fromUtf8(failure.what());
-  for (QChar each : detail)
-    if (each.unicode() >= 0xAC00 && each.unicode() <= 0xD7A3) return detail;
-  return detail.isEmpty() ? sentence : sentence + "\n(" + detail + ")";
+  return QString::fromStdString(user_message(failure, sentence.toStdString()));
+}
+
+QString message_after(const QString& lead, const std::exception& failure) {
+  return QString::fromStdString(velmora::message_after(lead.toStdString(), failure));
+}
+
+QString message_after(const QString& lead, const std::exception_ptr& failure) {
+  return QString::fromStdString(velmora::message_after(lead.toStdString(), failure));
 }
 
 void show_note(QLabel* target, const QString& text, bool error) {

@@ -25,9 +25,14 @@ void show_note(QLabel* target, const QString& text, bool error = false);
 // of a run without spaces, so a wrapped label can break a long name.
 QString breakable(const QString& text, int run = 20);
 
-// The text a user sees for a failure: our own sentences as they are; a
-// library's message (not Korean) after sentence, as its detail.
+// The text a user sees for a failure: our own sentences as they are, else
+// sentence; a library's message goes to the log (user_message).
 QString failure_message(const std::exception& failure, const QString& sentence);
+// lead followed by the failure's own sentence, or lead alone (message_after).
+QString message_after(const QString& lead, const std::exception& failure);
+// The same for a failure in flight: an empty text for one that is no
+// std::exception.
+QString message_after(const QString& lead, const std::exception_ptr& failure);
 
 // A button's action: a callable taking nothing, or the check state.
 class Action {

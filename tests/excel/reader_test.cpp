@@ -221,9 +221,24 @@ TEST_F(ReaderTest, StrictNamespaceFindsNoSheet) {
             "여러 시트가 있으면 가져올 시트 이름을 등록용어로 지정하세요.");
 }
 
+// One Korean sentence each; what libzip or expat said goes with the error
+// for the log only.
 TEST_F(ReaderTest, DamagedFilesFailWithAClearError) {
-  EXPECT_THROW(read("not a zip at all"), ValueError);
+  try {
+    read("not a zip at all");
+    ADD_FAILURE() << "read";
+  } catch (const ValueError& refused) {
+    EXPECT_STREQ(refused.what(), "엑셀 파일이 아니거나 손상되었습니다.");
+    EXPECT_TRUE(refused.detail().starts_with("libzip: ")) << refused.detail();
+  }
   EXPECT_THROW(read(""), ValueError);
+  try {
+    read(one_sheet("<row r=\"1\">"));
+    ADD_FAILURE() << "read";
+  } catch (const ValueError& refused) {
+    EXPECT_STREQ(refused.what(), "엑셀 파일의 XML이 올바르지 않습니다: sheet");
+    EXPECT_TRUE(refused.detail().starts_with("expat: ")) << refused.detail();
+  }
   auto members = testing::xlsx_members({{"S", worksheet(text_row(1, {"a"}))}});
   members.erase(members.begin());  // the sheet part
   EXPECT_THROW(read(testing::zip_bytes(members)), ValueError);

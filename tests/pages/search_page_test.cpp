@@ -16,6 +16,11 @@ QString title_of(const QListWidgetItem* item) {
   return item->data(Qt::UserRole).toMap().value("title").toString();
 }
 
+// Korean text as a keyboard delivers it once the input method commits it.
+void type(QLineEdit* box, const QString& text) {
+  QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
 TEST_F(SearchPageTest, BuiltQuietlyWithItsTexts) {
   EXPECT_EQ(page->title->text(), "약품 자료 검색");
   EXPECT_EQ(page->subtitle->text(), "제품명·성분명·업체명으로 찾고, 공식 자료를 읽어 보세요.");
@@ -325,7 +330,7 @@ TEST_F(SearchPageTest, AfterAFailedRequestThePagerPagesTheListShown) {
   search("게보린");
   EXPECT_TRUE(page->result_label->text().startsWith("검색하지 못했습니다."));
   EXPECT_TRUE(page->browsing);
-  EXPECT_TRUE(page->query->text().isEmpty());
+  EXPECT_EQ(page->query->text(), "게보린");
   EXPECT_FALSE(page->favorites->isChecked());
   ASSERT_FALSE(page->pager->isHidden());
   page->pager->next->click();
@@ -360,6 +365,48 @@ TEST_F(SearchPageTest, AfterAFailedRequestThePagerPagesTheListShown) {
   settle();
   EXPECT_EQ(sent("products").back(),
             R"({"query":"타이레놀","active_only":false,"scope":"auto","page":0})");
+}
+
+// A failed search leaves the user's query in the box; the pager goes on
+// paging the list shown until the box is edited, and from then on searches
+// what the box holds, from its first page.
+TEST_F(SearchPageTest, AFailedSearchKeepsWhatWasTyped) {
+  answer("products", [](const Json& payload) {
+    if (payload["query"] == "게보린") return Json{{"page", 0}};
+    return product_page(Json::array({product_row("200000001", "타이레놀정500밀리그램")}),
+                        payload["page"].get<int>(), 3);
+  });
+  search("타이레놀");
+  page->query->selectAll();
+  type(page->query, "게보린");
+  QTest::keyClick(page->query, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(page->result_label->text(),
+            "검색하지 못했습니다. 다시 시도해 주세요. 서버 목록 형식을 확인하지 못했습니다.");
+  EXPECT_EQ(page->query->text(), "게보린");
+  EXPECT_EQ(title_of(page->products()->item(0)), "타이레놀정500밀리그램");
+  ASSERT_FALSE(page->pager->isHidden());
+
+  page->pager->next->click();
+  settle();
+  EXPECT_EQ(sent("products").back(),
+            R"({"query":"타이레놀","active_only":true,"scope":"auto","page":1})");
+  EXPECT_EQ(page->pager->page, 1);
+  EXPECT_EQ(page->query->text(), "게보린");
+  EXPECT_TRUE(page->result_label->text().startsWith("검색 결과 201개"))
+      << page->result_label->text().toStdString();
+  page->pager->next->click();
+  settle();
+  EXPECT_EQ(sent("products").back(),
+            R"({"query":"타이레놀","active_only":true,"scope":"auto","page":2})");
+
+  // Edited: the pager's move is a new search of the box's text.
+  type(page->query, "정");
+  page->pager->previous->click();
+  settle();
+  EXPECT_EQ(sent("products").back(),
+            R"({"query":"게보린정","active_only":true,"scope":"auto","page":0})");
+  EXPECT_EQ(page->query->text(), "게보린정");
 }
 
 TEST_F(SearchPageTest, AReplacedListResultIsDropped) {

@@ -108,6 +108,12 @@ TEST(IconTest, DrawsTheGlyphInTheEditionColour) {
   // The settings glyph's knobs are filled white whatever the stroke.
   EXPECT_EQ(image_of(icon("settings", "#192738"), 24).pixelColor(18, 14), QColor("white"));
   EXPECT_THROW(icon("nope"), KeyError);
+  // Drawn once per name, ink and size: the same glyph in another ink or size
+  // is drawn anew.
+  EXPECT_EQ(image_of(icon("plus", "#204fd2", 21), 21).pixelColor(21, 21).name().toStdString(),
+            edition_style("#204fd2"));
+  EXPECT_EQ(icon("plus", "white", 24).pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48));
+  EXPECT_EQ(image_of(icon("plus", "white", 21), 21).pixelColor(21, 21), QColor("white"));
 }
 
 // The pill glyph (also a medicine's "no photo" picture) is a capsule: its ink

@@ -2,6 +2,7 @@
 #include "updates/ui/desktop_updates.h"
 
 #include "foundation/release_info.h"
+#include "foundation/user_message.h"
 #include "updates/ui/desktop_updates_slot.h"
 #include "windows/win32/api.h"
 #include "windows/win32/constants.h"
@@ -132,9 +133,10 @@ void Updates::checked(bool manual, std::any result, std::exception_ptr error) {
       app_.show_update_hint("업데이트 확인 실패 · 눌러서 다시 확인");
     }
     if (manual)
-      dialog("showinfo", kCheckTitle,
-             "업데이트를 확인하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하세요.\n" +
-                 message_of(error));
+      dialog(
+          "showinfo", kCheckTitle,
+          message_after(
+              "업데이트를 확인하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하세요.\n", error));
     return;
   }
   auto [found, raw] = std::any_cast<std::pair<std::optional<Json>, std::string>>(std::move(result));

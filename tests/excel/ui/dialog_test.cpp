@@ -171,7 +171,8 @@ TEST_F(DialogTest, FailedReadingShowsInTheSummaryAsPlainText) {
   const std::filesystem::path bad = work / "<b>굵게</b>.xlsx";
   write_file(bad, "not a workbook");
   open(bad);
-  EXPECT_TRUE(d.summary->text().startsWith("가져오기 실패: ")) << d.summary->text().toStdString();
+  // One Korean sentence: libzip's words are left to the log.
+  EXPECT_EQ(d.summary->text(), "가져오기 실패: 엑셀 파일이 아니거나 손상되었습니다.");
   EXPECT_EQ(d.summary->textFormat(), Qt::PlainText);
   EXPECT_FALSE(d.table->isHidden());
   EXPECT_EQ(d.table->rowCount(), 0);

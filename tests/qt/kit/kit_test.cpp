@@ -40,15 +40,21 @@ TEST(KitTest, LabelsShowPlainTextAndTakeTheirKind) {
   EXPECT_FALSE(plain->wordWrap());
 }
 
-// Our own sentences stand as they are; a library's message comes after a
-// Korean sentence, as its detail.
+// Our own sentences stand as they are; a library's message is never shown
+// after a Korean sentence (it goes to the log).
 TEST(KitTest, FailureMessagesAreKorean) {
   EXPECT_EQ(failure_message(ValueError("글자 크기를 확인하세요."), "저장하지 못했습니다."),
             "글자 크기를 확인하세요.");
   EXPECT_EQ(failure_message(std::runtime_error("Permission denied"), "저장하지 못했습니다."),
-            "저장하지 못했습니다.\n(Permission denied)");
+            "저장하지 못했습니다.");
+  EXPECT_EQ(failure_message(OsError("Permission denied: '/home/김약사/a.json'", 13),
+                            "저장하지 못했습니다."),
+            "저장하지 못했습니다.");
   EXPECT_EQ(failure_message(std::runtime_error(""), "저장하지 못했습니다."),
             "저장하지 못했습니다.");
+  EXPECT_EQ(message_after("목록을 불러오지 못했습니다. ",
+                          std::make_exception_ptr(DatabaseError("file is not a database"))),
+            "목록을 불러오지 못했습니다.");
 }
 
 // A note and an error in the same line take their own looks in turn.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/errors.h"
 #include "foundation/release_info.h"
 #include "tests/updates/ui/updates_ui_fixture.h"
 
@@ -92,9 +93,19 @@ TEST_F(UpdatesTest, FailedChecksKeepWhatWasFound) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, "information");
   EXPECT_EQ(boxes[0].title, "업데이트 확인");
-  EXPECT_EQ(
-      boxes[0].text,
-      "업데이트를 확인하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하세요.\nnetwork down");
+  // The network's own words go to the log, not after the sentence; one of
+  // our own sentences follows it on a line of its own.
+  EXPECT_EQ(boxes[0].text,
+            "업데이트를 확인하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하세요.");
+  check_answer = []() -> std::pair<std::optional<Json>, std::string> {
+    throw ValueError("업데이트 정보의 서명이 올바르지 않습니다.");
+  };
+  updates->action();
+  deliver();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text,
+            "업데이트를 확인하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하세요.\n"
+            "업데이트 정보의 서명이 올바르지 않습니다.");
 
   // A known release survives a failed periodic check; only the hint changes.
   find_release("9.2.0");
@@ -106,7 +117,7 @@ TEST_F(UpdatesTest, FailedChecksKeepWhatWasFound) {
   EXPECT_TRUE(controller->update_button.primary);
   EXPECT_EQ(hint(), FOUND);
   EXPECT_EQ(updates->raw(), "raw-newer");
-  EXPECT_EQ(boxes.size(), 1u);  // no box for the timer's check
+  EXPECT_EQ(boxes.size(), 2u);  // no box for the timer's check
 
   // A successful check that finds nothing newer forgets the release.
   answer_current("raw-now");
