@@ -211,26 +211,29 @@ TEST_F(ModernWindowTest, TheHeaderFollowsWhatItsTextsNeed) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_TRUE(window->set_font_scale(130));
+  const auto second_row = [&] {
+    return window->more_layout->indexOf(window->nav["settings"]) >= 0;
+  };
   size(1366, 700);
   EXPECT_EQ(window->hide_button->text(), "적용하고 화면 숨기기");
-  EXPECT_TRUE(window->header_more->isHidden());
+  EXPECT_FALSE(second_row());
   size(1200, 700);
   EXPECT_TRUE(window->font_choice->isVisible());
   EXPECT_EQ(window->hide_button->text(), "적용하고\n화면 숨기기");
-  EXPECT_TRUE(window->header_more->isHidden());
+  EXPECT_FALSE(second_row());
   size(720, 700);
-  EXPECT_TRUE(window->header_more->isVisible());
-  EXPECT_EQ(window->nav["settings"]->parentWidget(), window->header_more);
+  EXPECT_TRUE(second_row());
+  EXPECT_TRUE(window->nav["settings"]->isVisible());
   for (int width : {720, 839, 840, 999, 1000, 1200, 1366}) {
     size(width, 700);
     EXPECT_EQ(window->website_button->isVisible(), width >= 840) << width;
     EXPECT_EQ(window->font_choice->isVisible(), width >= 1000) << width;
-    EXPECT_EQ(testing::fit_violations(*window), QStringList()) << width;
+    EXPECT_EQ(testing::fit_violations(*window).join("\n").toStdString(), "") << width;
     for (QPushButton* each : {window->hide_button, window->quit_button, window->website_button})
       EXPECT_FALSE(each->accessibleName().contains('\n')) << width;
   }
   // Back on one row, in the order the header was built.
-  EXPECT_TRUE(window->header_more->isHidden());
+  EXPECT_FALSE(second_row());
   EXPECT_EQ(window->top_layout->indexOf(window->website_button), window->top_layout->count() - 1);
   EXPECT_EQ(window->quit_button->text(), "프로그램 종료");
 }
