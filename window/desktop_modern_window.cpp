@@ -208,6 +208,7 @@ void ModernWindow::build_workspace(QBoxLayout* column) {
   message = label({}, "message", true);
   message->hide();
   workspace_layout->addWidget(message);
+  message_line = new MessageLine(*message, *workspace_layout, *stack);
   pages = std::make_unique<edition_pages::LazyPages>(
       *this, *stack,
       std::map<std::string, edition_pages::PageFactory>{

@@ -21,6 +21,7 @@
 #include "qt/edition_pages.h"
 #include "window/desktop_modern_controller.h"
 #include "window/desktop_modern_jobs.h"
+#include "window/desktop_modern_message_line.h"
 #include "window/desktop_modern_phrases_page.h"
 #include "window/desktop_modern_settings_page.h"
 #include "window/desktop_modern_switch.h"
@@ -104,6 +105,7 @@ class ModernWindow : public QMainWindow, public WindowServices {
   QBoxLayout* workspace_layout;
   QStackedWidget* stack;
   QLabel* message;
+  MessageLine* message_line;
   std::unique_ptr<edition_pages::LazyPages> pages;
   QWidget* footer;
   QPushButton* update;

@@ -40,6 +40,7 @@ void ModernWindow::apply_font() {
     }
   }
   fit_header();
+  message_line->refit();
 }
 
 bool ModernWindow::set_font_scale(int scale) {

@@ -393,6 +393,44 @@ TEST_F(ModernWindowTest, StatusFailuresShowOnce) {
   EXPECT_EQ(window->update->objectName(), "primary");
 }
 
+// A passing message floats over the page's bottom edge and leaves the page
+// where it was, at its coming and at its going; a persistent one (a failure
+// to act on) takes a line of its own under the page rather than cover it.
+TEST_F(ModernWindowTest, TheMessageLineAndThePage) {
+  make();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  size(1000, 700);
+  const auto page = [&] {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return window->stack->geometry();
+  };
+  const QRect alone = page();
+  window->feedback("복사했습니다. 필요한 곳에 붙여 넣으세요.");
+  EXPECT_EQ(page(), alone);
+  EXPECT_EQ(window->message->geometry().bottom(), alone.bottom());
+  EXPECT_EQ(window->message->width(), alone.width());
+  EXPECT_EQ(testing::sight_violations(*window->message), QStringList());
+  // It follows the page's edge when the window changes.
+  size(900, 640);
+  const QRect smaller = page();
+  EXPECT_EQ(window->message->geometry().bottom(), smaller.bottom());
+  EXPECT_EQ(window->message->width(), smaller.width());
+  window->message_timer->start(0);
+  QTRY_VERIFY(window->message->isHidden());
+  EXPECT_EQ(page(), smaller);
+
+  window->feedback("자동완성 확정 키를 등록하지 못했습니다.", true);
+  const QRect shorter = page();
+  EXPECT_LT(shorter.height(), smaller.height());
+  EXPECT_GT(window->message->y(), shorter.bottom());
+  EXPECT_EQ(testing::fit_violations(*window).join("\n").toStdString(), "");
+  // The next passing message floats again.
+  window->feedback("다른 안내");
+  EXPECT_EQ(page(), smaller);
+}
+
 TEST_F(ModernWindowTest, Pictures) {
   make();
   window->show();
