@@ -1,6 +1,8 @@
 #include "window/desktop_modern_message_line.h"
 
+#include <QColor>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <algorithm>
 
 namespace velmora::desktop_modern {
@@ -21,6 +23,17 @@ void MessageLine::show(const QString& text, bool persistent) {
   }
   // The fit checks let a floating line lie over the page: that is its place.
   label_.setProperty("overlay", floating_);
+  // A floating line casts a light shadow, so it reads as lying over the page
+  // rather than cutting into it.
+  if (floating_ && label_.graphicsEffect() == nullptr) {
+    auto* shadow = new QGraphicsDropShadowEffect;
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(23, 33, 61, 70));
+    label_.setGraphicsEffect(shadow);
+  } else if (!floating_) {
+    label_.setGraphicsEffect(nullptr);
+  }
   label_.show();
   if (floating_) place();
 }

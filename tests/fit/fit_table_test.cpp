@@ -328,12 +328,6 @@ TEST_F(FitTableTest, PicturesOnTheLaptopAt125PercentAndTheLargestStep) {
   ASSERT_TRUE(phrases.save());
   QTest::qWait(60);
   save_picture(*window, picture_name("fit-phrases-saved"));
-  // The window's message line after "문장 채우고 복사", over the same page.
-  phrases.new_phrase();
-  phrases.body->setPlainText("재고를 확인 부탁드립니다.");
-  phrases.fill_and_copy();
-  QTest::qWait(60);
-  save_picture(*window, picture_name("fit-phrases-copied"));
   // The keyboard's focus on a button, reached by Tab from the body.
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -341,6 +335,14 @@ TEST_F(FitTableTest, PicturesOnTheLaptopAt125PercentAndTheLargestStep) {
   QTest::keyClick(phrases.body, Qt::Key_Tab);
   QTest::qWait(60);
   save_picture(*phrases.save_button->parentWidget(), picture_name("fit-focused-button"));
+  // The window's message line after "문장 채우고 복사", over the page.
+  phrases.new_phrase();
+  phrases.body->setPlainText("재고를 확인 부탁드립니다.");
+  phrases.fill_and_copy();
+  QTest::qWait(60);
+  save_picture(*window, picture_name("fit-phrases-copied"));
+  window->message_timer->start(0);
+  ASSERT_TRUE(until([&] { return window->message->isHidden(); }));
   window->navigate("settings");
   QTest::qWait(60);
   save_picture(*window, picture_name("fit-settings"));
