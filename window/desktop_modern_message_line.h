@@ -21,7 +21,6 @@ class MessageLine : public QObject {
   void show(const QString& text, bool persistent);
   // After a font change: the line's height follows its text.
   void refit();
-  bool floating() const { return floating_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -116,7 +116,7 @@ TEST_F(SearchFitTest, TheCardBeforeAProductIsOpened) {
       [&](const QString& where) {
         ASSERT_EQ(page->fetch_reference->text(), "공식 설명 가져오기");
         page->split->setSizes({page->split->width(), 0});
-        // The page stack is one piece for the window's check: the card's
+        // The window's check takes the page stack as a whole: the card's
         // buttons on their own.
         QApplication::processEvents();
         QStringList found;
