@@ -165,7 +165,11 @@ SearchPage::SearchPage(WindowServices& window)
                         static_cast<QWidget*>(official), static_cast<QWidget*>(more)})
     tool->setEnabled(false);
 
-  detail->setMinimumWidth(320);
+  // The card's narrowest width is 320 or what its rows need, whichever is
+  // more: a floor of its own layout rather than the card's minimum, which
+  // would let the splitter squeeze its chips and tools below their texts.
+  detail_floor = new QSpacerItem(320, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  detail_layout->addItem(detail_floor);
   split->addWidget(detail);
   split->setSizes({360, 510});
   layout->addWidget(split, 1);
@@ -244,7 +248,8 @@ void SearchPage::adapt(bool compact) {
   subtitle->hide();
   source->setVisible(!tight);
   split->setOrientation(narrow ? Qt::Vertical : Qt::Horizontal);
-  detail->setMinimumWidth(narrow ? 0 : 320);
+  detail_floor->changeSize(narrow ? 0 : 320, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  detail_layout->invalidate();
   if (narrow) {
     list_panel->setVisible(!expanded_);
     detail->setVisible(expanded_);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <cstdint>
@@ -124,6 +125,8 @@ class SearchPage : public Page,
   // The detail card.
   QFrame* detail;
   QBoxLayout* detail_layout;
+  // The card's least width beside the list: 320, none in the narrow view.
+  QSpacerItem* detail_floor;
   QLabel* product_title;
   QLabel* product_meta;
   QComboBox* sections;

@@ -40,7 +40,7 @@ SupplyPage::SupplyPage(WindowServices& window)
       window(window),
       generation_source(pharmacy_workflow::data_generation) {
   search_bar = new QWidget;
-  QBoxLayout* search_row = box(search_bar, 0, 12, true);
+  search_row = box(search_bar, 0, 12, true);
   query = new QLineEdit;
   query->setObjectName("search");
   query->setMaxLength(100);
@@ -135,9 +135,41 @@ void SupplyPage::adapt(bool) {
   detail->setVisible(!compact || reading);
   show_list->setVisible(reading);
   notice_title->setVisible(!compact);
-  for (QWidget* part : {static_cast<QWidget*>(title), static_cast<QWidget*>(subtitle), search_bar,
-                        filters, static_cast<QWidget*>(source)})
+  // A small window gives the list the title block's room, as the settings
+  // page does, and the room of the filters' own row where the search bar's
+  // row holds them too.
+  title->setVisible(!compact);
+  subtitle->setVisible(!compact);
+  layout->setSpacing(compact ? 8 : 16);
+  place_filters(compact);
+  for (QWidget* part : {search_bar, filters, static_cast<QWidget*>(source)})
     part->setVisible(!reading);
+}
+
+void SupplyPage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  guarded("fitting the supply page", [&] {
+    const QWidget& host = window.widget();
+    place_filters(compact_at(host.width(), host.height()));
+  });
+}
+
+void SupplyPage::place_filters(bool compact) {
+  // The filters join the search bar's row only where that row holds every
+  // control at its natural width; the width alone decides, however the page
+  // got there. A move changes the filters' parent, so their shown state is
+  // set again at once rather than left to a later show.
+  const bool beside = compact && query->sizeHint().width() + search_button->sizeHint().width() +
+                                         filters->sizeHint().width() + 2 * search_row->spacing() <=
+                                     width();
+  const bool there = filters->parentWidget() == search_bar;
+  if (beside == there) return;
+  const bool shown = !filters->isHidden();
+  if (beside)
+    search_row->addWidget(filters);
+  else
+    layout->insertWidget(layout->indexOf(search_bar) + 1, filters);
+  filters->setVisible(shown);
 }
 
 void SupplyPage::set_expanded(bool value) {

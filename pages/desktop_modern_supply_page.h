@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <cstdint>
@@ -71,6 +72,7 @@ class SupplyPage : public Page, public Adaptable, public Expandable {
   std::function<DataGeneration()> generation_source;
 
   QWidget* search_bar;
+  QBoxLayout* search_row;
   QLineEdit* query;
   QPushButton* search_button;
   QWidget* filters;
@@ -89,8 +91,14 @@ class SupplyPage : public Page, public Adaptable, public Expandable {
   QPushButton* official;
   QPushButton* inquiry;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   struct Loaded;
+  // The filters beside the search bar (compact and room enough) or on
+  // their own row under it.
+  void place_filters(bool compact);
   void finish(const Loaded& result);
   // The caption of a failed read: the failure's own sentence after it, a
   // library's text only in the log.

@@ -107,19 +107,19 @@ ModernWindow::~ModernWindow() {
 }
 
 void ModernWindow::build_top_bar(QBoxLayout* column) {
-  auto* bar = new QFrame;
-  bar->setObjectName("topbar");
-  QBoxLayout* rows = box(bar, 0, 0);
-  auto* first = new QWidget;
-  top_layout = box(first, 16, 10, true);
-  rows->addWidget(first);
-  first->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  header_more = new QWidget;
-  header_more->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  more_layout = box(header_more, 0, 10, true);
+  header = new QFrame;
+  header->setObjectName("topbar");
+  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  QBoxLayout* rows = box(header, 0, 0);
+  // Both rows are layouts of the bar itself: a control moving between them
+  // keeps its parent, so it is never hidden by a move, and the bar's height
+  // is always that of the rows it holds. A second row with no control takes
+  // no room.
+  top_layout = box(nullptr, 16, 10, true);
+  rows->addLayout(top_layout);
+  more_layout = box(nullptr, 0, 10, true);
+  rows->addLayout(more_layout);
   more_layout->addStretch();
-  rows->addWidget(header_more);
-  header_more->hide();
   brand_button = button(
       "벨모라", [this] { navigate("phrases"); }, "brand");
   brand_button->setIcon(QIcon(qt_paths::to_qstring(release_info::logo())));
@@ -196,7 +196,7 @@ void ModernWindow::build_top_bar(QBoxLayout* column) {
   website_button->setToolTip("단어·약품 찾기, 메디컬 소식, 사용 안내");
   website_button->setAccessibleName("벨모라 사이트");
   top_layout->addWidget(website_button);
-  column->addWidget(bar);
+  column->addWidget(header);
 }
 
 void ModernWindow::build_workspace(QBoxLayout* column) {
@@ -208,6 +208,7 @@ void ModernWindow::build_workspace(QBoxLayout* column) {
   message = label({}, "message", true);
   message->hide();
   workspace_layout->addWidget(message);
+  message_line = new MessageLine(*message, *workspace_layout, *stack);
   pages = std::make_unique<edition_pages::LazyPages>(
       *this, *stack,
       std::map<std::string, edition_pages::PageFactory>{

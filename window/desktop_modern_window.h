@@ -4,6 +4,7 @@
 // history, the feedback line and the update row. Closing it only hides it.
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "qt/edition_pages.h"
 #include "window/desktop_modern_controller.h"
 #include "window/desktop_modern_jobs.h"
+#include "window/desktop_modern_message_line.h"
 #include "window/desktop_modern_phrases_page.h"
 #include "window/desktop_modern_settings_page.h"
 #include "window/desktop_modern_switch.h"
@@ -85,10 +87,10 @@ class ModernWindow : public QMainWindow, public WindowServices {
   std::vector<std::string> history;
   std::optional<std::string> current;
   desktop_modern_inline::ModeNotice* mode_notice = nullptr;  // top-level, made on first use
+  // The header bar and its two rows: the trailing controls move to the
+  // second when one row cannot hold their texts.
+  QFrame* header;
   QBoxLayout* top_layout;
-  // The header's second row: the trailing controls move there when one row
-  // cannot hold their texts.
-  QWidget* header_more;
   QBoxLayout* more_layout;
   QPushButton* brand_button;
   QPushButton* back;
@@ -103,6 +105,7 @@ class ModernWindow : public QMainWindow, public WindowServices {
   QBoxLayout* workspace_layout;
   QStackedWidget* stack;
   QLabel* message;
+  MessageLine* message_line;
   std::unique_ptr<edition_pages::LazyPages> pages;
   QWidget* footer;
   QPushButton* update;

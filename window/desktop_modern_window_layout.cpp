@@ -40,6 +40,7 @@ void ModernWindow::apply_font() {
     }
   }
   fit_header();
+  message_line->refit();
 }
 
 bool ModernWindow::set_font_scale(int scale) {
@@ -69,20 +70,17 @@ void ModernWindow::fit_header() {
   // The width decides what the header shows; when the texts need more room
   // than one row has (a larger font step, a scaled screen), the buttons take
   // their text on two lines and then the trailing controls move to a second
-  // row, so nothing the width allows is dropped and nothing is cut.
+  // row, so nothing the width allows is dropped and nothing is cut. Each fit
+  // starts from the same arrangement and reads only sizes, so the same width
+  // always gives the same header, however the window got there.
   arrange_header(width() >= 1180 ? 3 : width() >= 1000 ? 2 : width() >= 840 ? 1 : 0);
   for (QPushButton* each : {hide_button, quit_button, website_button})
     if (header_need() > width()) wrap_text(each);
   while (header_need() > width() && move_to_second_row()) {
   }
-  bool more = false;
-  for (int index = 0; index < more_layout->count(); ++index)
-    if (QWidget* each = more_layout->itemAt(index)->widget(); each && !each->isHidden())
-      more = true;
-  header_more->setVisible(more);
-  // The rows' heights follow what their buttons now need.
-  top_layout->parentWidget()->updateGeometry();
-  header_more->updateGeometry();
+  // The bar's height follows the rows it now holds.
+  header->layout()->invalidate();
+  header->updateGeometry();
 }
 
 int ModernWindow::header_need() const {
@@ -116,12 +114,18 @@ bool ModernWindow::move_to_second_row() {
   if (moving == nullptr || moving == brand_button || moving == back) return false;
   top_layout->removeWidget(moving);
   more_layout->insertWidget(1, moving);
+  // The row's margin below only once it holds a control: an empty row
+  // would still add its margins to the bar's height.
+  QMargins margins = more_layout->contentsMargins();
+  margins.setBottom(4);
+  more_layout->setContentsMargins(margins);
   return true;
 }
 
 void ModernWindow::arrange_header(int level) {
   const bool compact = level == 0;
-  // Everything back on the first row, in its order.
+  // Everything back on the first row, in its order (the rows share their
+  // parent, so no control is re-parented or hidden on the way).
   if (more_layout->count() > 1) {
     const std::vector<QWidget*> tail{toggle,      hide_button,        quit_button,
                                      font_choice, nav.at("settings"), website_button};
@@ -140,7 +144,7 @@ void ModernWindow::arrange_header(int level) {
   top_layout->setSpacing(compact ? 6 : 10);
   top_layout->setContentsMargins(compact ? 8 : 16, 4, compact ? 8 : 16, 4);
   more_layout->setSpacing(compact ? 6 : 10);
-  more_layout->setContentsMargins(compact ? 8 : 16, 0, compact ? 8 : 16, 4);
+  more_layout->setContentsMargins(compact ? 8 : 16, 0, compact ? 8 : 16, 0);
   for (const auto& [role, each] : roles) {
     each->setText(QString(role == "physician" ? "의사" : "약사") + (compact ? "" : "용"));
     each->setStyleSheet(compact     ? "min-width:44px; padding:9px 10px;"

@@ -68,8 +68,7 @@ void ModernWindow::refresh_status() {
 }
 
 void ModernWindow::feedback(const QString& text, bool persistent) {
-  message->setText(text);
-  message->show();
+  message_line->show(text, persistent);
   message_timer->stop();
   if (!persistent) message_timer->start(6500);
 }

@@ -105,6 +105,32 @@ TEST_F(SearchFitTest, ThePageAtEveryWidthFontStepAndScreen) {
   report("search");
 }
 
+// Before a product is opened the split view's card offers its chips
+// disabled, "공식 설명 가져오기" the longest of them: whole at every size,
+// with the card as narrow as the splitter lets it be (where a fresh page or
+// a drag of the handle may leave it).
+TEST_F(SearchFitTest, TheCardBeforeAProductIsOpened) {
+  host(page);
+  load();
+  every_size(
+      [&](const QString& where) {
+        ASSERT_EQ(page->fetch_reference->text(), "공식 설명 가져오기");
+        page->split->setSizes({page->split->width(), 0});
+        // The window's check takes the page stack as a whole: the card's
+        // buttons on their own.
+        QApplication::processEvents();
+        QStringList found;
+        if (page->detail->isVisible())
+          for (QWidget* each : std::initializer_list<QWidget*>{
+                   page->favorite, page->fetch_reference, page->official, page->more,
+                   page->find_toggle, page->expand})
+            found << fit_violations(*each);
+        cell("search list before a product" + where, found);
+      },
+      WIDTHS);
+  report("search before a product");
+}
+
 // The real main window as the host: its job pool, its preferences file and
 // its browser step.
 TEST_F(SearchFitTest, TheMainWindowHostsThePage) {

@@ -48,10 +48,31 @@ class SupplyFitTest : public PageFitTest {
     ASSERT_TRUE(until([&] { return page->loaded; }));
   }
 
-  // The page with its list, then with the first notice open.
+  // The notices wholly in sight in the list.
+  int whole_rows() {
+    int whole = 0;
+    for (int row = 0; row < page->rows->count(); ++row)
+      whole += page->rows->viewport()->rect().contains(
+          page->rows->visualItemRect(page->rows->item(row)));
+    return whole;
+  }
+
+  // The page with its list, then with the first notice open. The list keeps
+  // three whole notices at the usual step in every window; at the larger
+  // steps a notice is up to 118 px high, and the 125 % laptop has room for
+  // two beside the search bar and the pager.
   void page_cells(const QString& where) {
     page->back_to_list();
     cell("supply list" + where);
+    const int least = window->property("font_scale").toInt() == 100 ? 3 : 2;
+    QApplication::processEvents();
+    QStringList few;
+    if (const int whole = whole_rows(); whole < least)
+      few << QString("%1 whole notices in a list %2 px high, fewer than %3")
+                 .arg(whole)
+                 .arg(page->rows->viewport()->height())
+                 .arg(least);
+    cell("supply list's rows" + where, few);
     page->select(page->rows->item(2));
     cell("supply notice" + where);
   }

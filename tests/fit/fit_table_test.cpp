@@ -156,6 +156,40 @@ class FitTableTest : public DialogTest {
     settings.save();
     QApplication::processEvents();
     cell("settings save" + where, sight_violations(*settings.message));
+    message_line_cells(where);
+  }
+
+  // The window's message line comes and goes without moving the page.
+  void message_line_cells(const QString& where) {
+    desktop_modern::PhrasesPage& phrases = *window->phrases_page();
+    window->navigate("phrases");
+    const auto page_at = [&] {
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      return QRect(window->stack->mapTo(window.get(), QPoint(0, 0)), window->stack->size());
+    };
+    const auto moved = [](const QRect& from, const QRect& to) {
+      return from == to ? QStringList()
+                        : QStringList{QString("the page moved from %1x%2+%3,%4 to %5x%6+%7,%8")
+                                          .arg(from.width())
+                                          .arg(from.height())
+                                          .arg(from.x())
+                                          .arg(from.y())
+                                          .arg(to.width())
+                                          .arg(to.height())
+                                          .arg(to.x())
+                                          .arg(to.y())};
+    };
+    const QRect before = page_at();
+    phrases.new_phrase();
+    phrases.body->setPlainText("재고를 확인 부탁드립니다.");
+    phrases.fill_and_copy();
+    const QRect shown = page_at();
+    cell("message line shown" + where,
+         sight_violations(*window->message) + fit_violations(*window) + moved(before, shown));
+    window->message_timer->start(0);
+    EXPECT_TRUE(until([&] { return window->message->isHidden(); }));
+    cell("message line hidden" + where, moved(before, page_at()));
   }
 
   int cells = 0;
@@ -301,6 +335,14 @@ TEST_F(FitTableTest, PicturesOnTheLaptopAt125PercentAndTheLargestStep) {
   QTest::keyClick(phrases.body, Qt::Key_Tab);
   QTest::qWait(60);
   save_picture(*phrases.save_button->parentWidget(), picture_name("fit-focused-button"));
+  // The window's message line after "문장 채우고 복사", over the page.
+  phrases.new_phrase();
+  phrases.body->setPlainText("재고를 확인 부탁드립니다.");
+  phrases.fill_and_copy();
+  QTest::qWait(60);
+  save_picture(*window, picture_name("fit-phrases-copied"));
+  window->message_timer->start(0);
+  ASSERT_TRUE(until([&] { return window->message->isHidden(); }));
   window->navigate("settings");
   QTest::qWait(60);
   save_picture(*window, picture_name("fit-settings"));

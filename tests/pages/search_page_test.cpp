@@ -74,7 +74,12 @@ TEST_F(SearchPageTest, LayoutThresholdsOnBothSides) {
     if (page->expanded() != c.expanded) page->toggle_expanded();
     size(c.width, c.height);
     EXPECT_EQ(page->split->orientation(), c.narrow ? Qt::Vertical : Qt::Horizontal);
-    EXPECT_EQ(page->detail->minimumWidth(), c.narrow ? 0 : 320);
+    // Beside the list the card keeps at least 320 and what its rows need;
+    // no fixed minimum of its own overrides what they need.
+    EXPECT_EQ(page->detail->minimumWidth(), 0);
+    EXPECT_EQ(page->detail_floor->sizeHint().width(), c.narrow ? 0 : 320);
+    EXPECT_GE(page->detail->minimumSizeHint().width(),
+              page->fetch_reference->sizeHint().width() + 36);
     EXPECT_EQ(page->official->isHidden(), c.narrow);
     EXPECT_EQ(page->layout->spacing(), c.low ? 8 : 16);
     EXPECT_EQ(page->detail_layout->spacing(), c.tight ? 6 : 10);

@@ -64,7 +64,8 @@ TEST_F(SupplyPageTest, BuiltQuietlyWithItsTexts) {
   EXPECT_EQ(payloads(), std::vector<std::string>{R"({"query":"","kind":"전체","page":0})"});
 }
 
-// Which parts show, for each size, before and while a notice is read.
+// Which parts show, for each size, before and while a notice is read: a
+// compact page gives the list the title block's room.
 TEST_F(SupplyPageTest, CompactBelow780HighOr1080Wide) {
   search();
   struct Case {
@@ -76,26 +77,28 @@ TEST_F(SupplyPageTest, CompactBelow780HighOr1080Wide) {
                         Case{1000, 800, true}, Case{1366, 900, false}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     size(c.width, c.height);
-    const auto expect = [&](bool list, bool card, bool back, bool heading, bool header) {
+    const auto expect = [&](bool list, bool card, bool back, bool heading, bool titles,
+                            bool search_parts) {
       EXPECT_EQ(!page->list_panel->isHidden(), list);
       EXPECT_EQ(!page->detail->isHidden(), card);
       EXPECT_EQ(!page->show_list->isHidden(), back);
       EXPECT_EQ(!page->notice_title->isHidden(), heading);
-      for (QWidget* part :
-           {static_cast<QWidget*>(page->title), static_cast<QWidget*>(page->subtitle),
-            page->search_bar, page->filters, static_cast<QWidget*>(page->source)})
-        EXPECT_EQ(!part->isHidden(), header);
+      EXPECT_EQ(!page->title->isHidden(), titles);
+      EXPECT_EQ(!page->subtitle->isHidden(), titles);
+      EXPECT_EQ(page->layout->spacing(), titles ? 16 : 8);
+      for (QWidget* part : {page->search_bar, page->filters, static_cast<QWidget*>(page->source)})
+        EXPECT_EQ(!part->isHidden(), search_parts);
     };
-    expect(true, !c.compact, false, !c.compact, true);
+    expect(true, !c.compact, false, !c.compact, !c.compact, true);
     page->select(page->rows->item(0));
     EXPECT_TRUE(page->expanded());
     if (c.compact)
-      expect(false, true, true, false, false);
+      expect(false, true, true, false, false, false);
     else
-      expect(true, true, false, true, true);
+      expect(true, true, false, true, true, true);
     page->back_to_list();
     EXPECT_FALSE(page->expanded());
-    expect(true, !c.compact, false, !c.compact, true);
+    expect(true, !c.compact, false, !c.compact, !c.compact, true);
   }
 }
 

@@ -53,6 +53,12 @@ bool composite(const QWidget* widget) {
          qobject_cast<const QTabBar*>(widget) || qobject_cast<const QStackedWidget*>(widget);
 }
 
+// A widget that floats over its siblings by design (the window's passing
+// message over the page's bottom edge) says so with the property "overlay".
+bool overlay(const QWidget* widget) {
+  return widget->property("overlay").toBool();
+}
+
 // Content inside a scroll area's viewport may run past it: it scrolls.
 const QAbstractScrollArea* scrolled_in(const QWidget* widget) {
   const QWidget* parent = widget->parentWidget();
@@ -130,7 +136,8 @@ void check(QWidget* widget, QStringList& found) {
   }
   for (std::size_t i = 0; i < shown.size(); ++i)
     for (std::size_t j = i + 1; j < shown.size(); ++j)
-      if (shown[i]->geometry().intersects(shown[j]->geometry()))
+      if (!overlay(shown[i]) && !overlay(shown[j]) &&
+          shown[i]->geometry().intersects(shown[j]->geometry()))
         found << describe(shown[i]) + " overlaps " + describe(shown[j]);
   for (QWidget* child : shown)
     check(child, found);

@@ -1,7 +1,9 @@
 #pragma once
 // What a user sees cut off: every visible button, label and field at least as
-// large as its text needs, no two siblings on top of each other, nothing laid
-// out past its parent's edge, and a window wholly on its screen's work area.
+// large as its text needs, no two siblings on top of each other (but for one
+// that floats over the others by design, marked with the property "overlay"),
+// nothing laid out past its parent's edge, and a window wholly on its
+// screen's work area.
 // Each finding names the widget, its text and the sizes involved.
 #include <QRect>
 #include <QString>

@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/release_info.h"
+#include "foundation/workers.h"
 #include "knowledge/knowledge_client_settings.h"
 #include "settings/desktop_settings.h"
 #include "tests/support/refusal.h"
@@ -86,6 +87,19 @@ class ControllerTest : public ::testing::Test {
                             {}});
   }
   void write(Json settings) { desktop_app::write_settings(settings, file()); }
+  // A controller outside test mode begins the program's quit when it closes;
+  // the program's entry ends it after its loop, and so does each test that
+  // closes one, once its window and controller are gone. Left begun, its
+  // deadline would hold for the rest of the process: every later pool and
+  // group would stop waiting for its threads.
+  void close(Controller& controller) {
+    quit_begun = true;
+    controller.close();
+  }
+  void TearDown() override {
+    if (quit_begun) workers::end_quit();
+  }
+  bool quit_begun = false;
 
   testing::TempDir folder;
   Log log;
@@ -260,7 +274,7 @@ TEST_F(ControllerTest, ShortcutCaptureModeAndHide) {
   EXPECT_TRUE(window.isVisible());
 
   controller->begin_shortcut_capture();
-  controller->close();
+  close(*controller);
   log.calls.clear();
   controller->end_shortcut_capture();
   EXPECT_TRUE(log.calls.empty()) << "nothing reaches the closed layers";
@@ -274,7 +288,7 @@ TEST_F(ControllerTest, CloseRunsEveryStepOnceAndReportsTheFirstFailure) {
   log.engine_close_fails = true;
   log.calls.clear();
   try {
-    controller->close();
+    close(*controller);
     FAIL() << "the window's failure is reported";
   } catch (const RuntimeError& failure) {
     EXPECT_STREQ(failure.what(), "the window's timers would not stop");

@@ -211,26 +211,29 @@ TEST_F(ModernWindowTest, TheHeaderFollowsWhatItsTextsNeed) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_TRUE(window->set_font_scale(130));
+  const auto second_row = [&] {
+    return window->more_layout->indexOf(window->nav["settings"]) >= 0;
+  };
   size(1366, 700);
   EXPECT_EQ(window->hide_button->text(), "적용하고 화면 숨기기");
-  EXPECT_TRUE(window->header_more->isHidden());
+  EXPECT_FALSE(second_row());
   size(1200, 700);
   EXPECT_TRUE(window->font_choice->isVisible());
   EXPECT_EQ(window->hide_button->text(), "적용하고\n화면 숨기기");
-  EXPECT_TRUE(window->header_more->isHidden());
+  EXPECT_FALSE(second_row());
   size(720, 700);
-  EXPECT_TRUE(window->header_more->isVisible());
-  EXPECT_EQ(window->nav["settings"]->parentWidget(), window->header_more);
+  EXPECT_TRUE(second_row());
+  EXPECT_TRUE(window->nav["settings"]->isVisible());
   for (int width : {720, 839, 840, 999, 1000, 1200, 1366}) {
     size(width, 700);
     EXPECT_EQ(window->website_button->isVisible(), width >= 840) << width;
     EXPECT_EQ(window->font_choice->isVisible(), width >= 1000) << width;
-    EXPECT_EQ(testing::fit_violations(*window), QStringList()) << width;
+    EXPECT_EQ(testing::fit_violations(*window).join("\n").toStdString(), "") << width;
     for (QPushButton* each : {window->hide_button, window->quit_button, window->website_button})
       EXPECT_FALSE(each->accessibleName().contains('\n')) << width;
   }
   // Back on one row, in the order the header was built.
-  EXPECT_TRUE(window->header_more->isHidden());
+  EXPECT_FALSE(second_row());
   EXPECT_EQ(window->top_layout->indexOf(window->website_button), window->top_layout->count() - 1);
   EXPECT_EQ(window->quit_button->text(), "프로그램 종료");
 }
@@ -388,6 +391,44 @@ TEST_F(ModernWindowTest, StatusFailuresShowOnce) {
   controller->update_button.configure("Primary.TButton");
   window->tick();
   EXPECT_EQ(window->update->objectName(), "primary");
+}
+
+// A passing message floats over the page's bottom edge and leaves the page
+// where it was, at its coming and at its going; a persistent one (a failure
+// to act on) takes a line of its own under the page rather than cover it.
+TEST_F(ModernWindowTest, TheMessageLineAndThePage) {
+  make();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  size(1000, 700);
+  const auto page = [&] {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return window->stack->geometry();
+  };
+  const QRect alone = page();
+  window->feedback("복사했습니다. 필요한 곳에 붙여 넣으세요.");
+  EXPECT_EQ(page(), alone);
+  EXPECT_EQ(window->message->geometry().bottom(), alone.bottom());
+  EXPECT_EQ(window->message->width(), alone.width());
+  EXPECT_EQ(testing::sight_violations(*window->message), QStringList());
+  // It follows the page's edge when the window changes.
+  size(900, 640);
+  const QRect smaller = page();
+  EXPECT_EQ(window->message->geometry().bottom(), smaller.bottom());
+  EXPECT_EQ(window->message->width(), smaller.width());
+  window->message_timer->start(0);
+  QTRY_VERIFY(window->message->isHidden());
+  EXPECT_EQ(page(), smaller);
+
+  window->feedback("자동완성 확정 키를 등록하지 못했습니다.", true);
+  const QRect shorter = page();
+  EXPECT_LT(shorter.height(), smaller.height());
+  EXPECT_GT(window->message->y(), shorter.bottom());
+  EXPECT_EQ(testing::fit_violations(*window).join("\n").toStdString(), "");
+  // The next passing message floats again.
+  window->feedback("다른 안내");
+  EXPECT_EQ(page(), smaller);
 }
 
 TEST_F(ModernWindowTest, Pictures) {
