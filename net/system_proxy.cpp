@@ -87,21 +87,34 @@ bool in_range(const std::string& address, std::string_view entry) {
   return true;
 }
 
+// A name as no_proxy compares it: case aside, and one trailing dot, since
+// "example.com." is the same host.
+std::string plain_name(std::string name) {
+  if (name.ends_with('.')) name.pop_back();
+  return lower(std::move(name));
+}
+
 // no_proxy as libcurl reads it: entries apart by commas or blanks, "*" for
 // every host. A name covers itself and the names under it (a leading dot
 // aside); a literal address is matched by address, a CIDR range included, so
-// "[::1]" and "::1" are one entry. A port after an entry is not compared.
+// "[::1]" and "::1" are one entry, and "[fd00::]/8" a range. A port after an
+// entry is not compared.
 bool bypassed_by_environment(const std::string& host) {
   std::string list = env("no_proxy");
   if (list.empty()) list = env("NO_PROXY");
   const std::string address = platform::ip_address_bytes(host);
+  const std::string name = plain_name(host);
   for (char& c : list)
     if (c == ' ' || c == '\t') c = ',';
   for (std::string_view part : split(list, ',')) {
     std::string entry(part);
     if (entry == "*") return true;
     if (entry.starts_with('[')) {
-      entry = entry.substr(1, entry.find(']') - 1);
+      const std::size_t close = entry.find(']');
+      if (close == std::string::npos) continue;
+      const std::string after = entry.substr(close + 1);
+      entry = entry.substr(1, close - 1);
+      if (after.starts_with('/')) entry += after;
     } else if (auto colon = entry.rfind(':');
                colon != std::string::npos && entry.find(':') == colon) {
       entry.erase(colon);
@@ -112,9 +125,9 @@ bool bypassed_by_environment(const std::string& host) {
     }
     while (!entry.empty() && entry.front() == '.')
       entry.erase(0, 1);
+    entry = plain_name(std::move(entry));
     if (entry.empty()) continue;
-    entry = lower(entry);
-    if (host == entry || (host.size() > entry.size() && host.ends_with("." + entry))) return true;
+    if (name == entry || (name.size() > entry.size() && name.ends_with("." + entry))) return true;
   }
   return false;
 }

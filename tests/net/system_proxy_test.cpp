@@ -144,6 +144,9 @@ TEST_F(InternetSettingsTest, TheEnvironmentAsLibcurlReadsIt) {
        "knowledge.test",
        ""},
       {{{"https_proxy", own}, {"no_proxy", "*"}}, "https", "knowledge.test", ""},
+      // Names as the host: case and a trailing dot aside.
+      {{{"https_proxy", own}, {"no_proxy", "example.test"}}, "https", "WWW.Example.TEST.", ""},
+      {{{"https_proxy", own}, {"no_proxy", "Example.Test."}}, "https", "example.test", ""},
       // Literal addresses: brackets and ports aside, by address.
       {{{"https_proxy", own}, {"no_proxy", "[::1]"}}, "https", "::1", ""},
       {{{"https_proxy", own}, {"no_proxy", "other.test,[::1]:443"}}, "https", "::1", ""},
@@ -159,6 +162,9 @@ TEST_F(InternetSettingsTest, TheEnvironmentAsLibcurlReadsIt) {
       {{{"https_proxy", own}, {"no_proxy", "172.16.0.0/12"}}, "https", "172.32.0.0", own},
       {{{"https_proxy", own}, {"no_proxy", "fd00::/8"}}, "https", "fd12:3456::1", ""},
       {{{"https_proxy", own}, {"no_proxy", "fd00::/8"}}, "https", "fe80::1", own},
+      {{{"https_proxy", own}, {"no_proxy", "[2001:db8::]/32"}}, "https", "2001:db8::5", ""},
+      {{{"https_proxy", own}, {"no_proxy", "[2001:db8::]/32"}}, "https", "2001:db9::5", own},
+      {{{"https_proxy", own}, {"no_proxy", "[::1"}}, "https", "::1", own},
       {{{"https_proxy", own}, {"no_proxy", "0.0.0.0/0"}}, "https", "203.0.113.9", ""},
       {{{"https_proxy", own}, {"no_proxy", "0.0.0.0/0"}}, "https", "::1", own},
       {{{"https_proxy", own}, {"no_proxy", "10.0.0.0/33,10.0.0.0/x,10.0.0.0/"}},
