@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "foundation/workers.h"
 #include "knowledge/url_parts.h"
 #include "net/system_proxy.h"
 
@@ -52,6 +53,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+// libcurl asks between its steps, a name lookup included, so a stop request
+// ends the call without waiting out its budget.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return workers::stop_requested() ? 1 : 0;
+}
+
 void init_once() {
   static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!done) throw TransportError("Search transport unavailable");
@@ -96,7 +103,10 @@ Response CurlOpener::open(const Request& request, double timeout) {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
   CURLcode rc = curl_easy_perform(h);
+  if (rc == CURLE_ABORTED_BY_CALLBACK) workers::throw_if_stopped();
   if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     throw TransportError("Search response exceeds size limit");
   if (rc == CURLE_OPERATION_TIMEDOUT) throw TimeoutError("Search deadline exceeded");

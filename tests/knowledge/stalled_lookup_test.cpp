@@ -1,7 +1,7 @@
 // The knowledge transport while the name lookup never answers (the stall
 // shim, which CTest preloads): its connect ends at the budget and at a stop
-// request of its group; its libcurl fallback ends at the budget while the
-// proxy's name is looked up.
+// request of its group; so does its libcurl fallback while the proxy's name
+// is looked up.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -82,6 +82,25 @@ TEST_F(StalledLookupTest, TheFallbackEndsAtTheBudgetWhileTheProxyIsLookedUp) {
   const Clock::time_point start = Clock::now();
   EXPECT_THROW(fallback.open(post("https://knowledge.test/v1/terms"), 2.0), TimeoutError);
   EXPECT_LT(Clock::now() - start, 3s);
+}
+
+TEST_F(StalledLookupTest, TheFallbackIsJoinedWithinASecondOfAStopRequest) {
+  ::setenv("https_proxy",
+           (std::string("http://proxy.") + testing::STALLED_DOMAIN + ":8080").c_str(), 1);
+  const int before = testing::stalled_lookups();
+  workers::Group group("test-fallback", 1s);
+  auto failure = std::make_shared<std::string>();
+  group.start([failure] {
+    try {
+      CurlOpener().open(post("https://knowledge.test/v1/terms"), 60.0);
+    } catch (const OsError& error) {
+      *failure = error.what();
+    }
+  });
+  ASSERT_TRUE(testing::wait_for_stalled_lookups(before + 1));
+  group.stop();
+  ASSERT_TRUE(group.join());
+  EXPECT_EQ(*failure, "stopped: the program is closing");
 }
 
 }  // namespace
