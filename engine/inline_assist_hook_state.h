@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "engine/hook_published.h"
 #include "engine/hook_ring.h"
@@ -111,7 +110,6 @@ struct Keys::Shared {
   // The low-level mouse hook beside it, which only tells the watchdog that
   // input was the mouse's; none when it could not be installed.
   std::atomic<win32::HHOOK> mouse_handle{nullptr};
-  std::thread thread;
 };
 
 bool is_key_down(win32::WPARAM wp);

@@ -7,6 +7,7 @@
 #include "engine/inline_assist_hook_state.h"
 #include "engine/input_policy/input_policy.h"
 #include "foundation/errors.h"
+#include "foundation/workers.h"
 #include "windows/win32/key_state.h"
 
 namespace velmora::inline_assist {
@@ -322,7 +323,10 @@ Keys::Keys(std::shared_ptr<Waker> waker) : Keys(std::make_shared<Shared>()) {
 Keys::Keys(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 void Keys::start() {
-  shared_->thread = std::thread(run, shared_);
+  // A group of its own: a hook thread let go at close() is still seen by the
+  // program's quit, which then ends without running static destructors.
+  thread_ = std::make_unique<workers::Group>("velmora-keys", CLOSE_WAIT);
+  thread_->start([shared = shared_] { run(shared); });
   std::unique_lock lock(shared_->mutex);
   bool signalled = shared_->signal.wait_for(lock, START_WAIT, [&] { return shared_->ready; });
   if (signalled && shared_->handle.load() != nullptr) return;
@@ -330,7 +334,7 @@ void Keys::start() {
   lock.unlock();
   // A failed installation ends its thread by itself; a late one ends as soon
   // as it sees that nobody waits for it any more.
-  shared_->thread.detach();
+  thread_.reset();
   throw RuntimeError("자동완성 확정 키를 등록하지 못했습니다.");
 }
 
@@ -342,20 +346,12 @@ void Keys::close() {
   Shared& hook = *shared_;
   hook.enabled = false;
   set_armed(std::nullopt);
-  if (!hook.thread.joinable()) return;
+  if (!thread_) return;
   hook.api->PostThreadMessageW(hook.thread_id.load(), WM_QUIT, 0, 0);
-  bool ended = false;
-  {
-    std::unique_lock lock(hook.mutex);
-    ended = hook.signal.wait_for(lock, CLOSE_WAIT, [&] { return hook.finished; });
-  }
   // A thread that does not end in time is left to end on its own; it holds
   // its state by itself and keeps nothing else alive.
-  if (ended) {
-    hook.thread.join();
-  } else {
-    hook.thread.detach();
-  }
+  thread_->join();
+  thread_.reset();
 }
 
 LRESULT Keys::callback(int code, WPARAM wp, LPARAM lp) {
@@ -429,7 +425,7 @@ DWORD Keys::thread_id() const {
 
 bool Keys::watch(DWORD grace_ms) {
   Shared& hook = *shared_;
-  if (!hook.thread.joinable() || hook.handle.load() == nullptr) return false;
+  if (!thread_ || hook.handle.load() == nullptr) return false;
   // The system's last input counts the mouse too: without the mouse hook a
   // pause after moving the mouse cannot be told from a missed key.
   if (hook.mouse_handle.load() == nullptr) return false;

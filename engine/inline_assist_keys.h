@@ -17,6 +17,10 @@
 #include "foundation/timer_host.h"
 #include "windows/win32/types.h"
 
+namespace velmora::workers {
+class Group;
+}
+
 namespace velmora::inline_assist {
 
 // The extra-information mark of every keystroke the program injects itself.
@@ -121,6 +125,10 @@ class Keys {
   void start();
 
   std::shared_ptr<Shared> shared_;
+
+ private:
+  // The hook thread, in a group of its own (none once closed).
+  std::unique_ptr<workers::Group> thread_;
 };
 
 }  // namespace velmora::inline_assist

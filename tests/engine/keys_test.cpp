@@ -10,6 +10,7 @@
 #include "engine/clock.h"
 #include "engine/inline_assist_keys.h"
 #include "foundation/errors.h"
+#include "foundation/workers.h"
 #include "tests/engine/hook_fixture.h"
 #include "windows/win32/constants.h"
 
@@ -432,6 +433,21 @@ TEST_F(KeysTest, CloseEndsTheHookWithinTwoSeconds) {
   EXPECT_TRUE(sim->key_down(DOWN));
   EXPECT_TRUE(drain(*keys).empty());
   keys->close();  // a second close is harmless
+}
+
+TEST_F(KeysTest, AHookThreadThatDoesNotEndIsLetGoAndCountedAtQuit) {
+  using namespace std::chrono_literals;
+  const win32::DWORD thread = keys->thread_id();
+  sim->fail_next("PostThreadMessageW", 5);  // the quit message never arrives
+  workers::begin_quit(300ms);
+  keys->close();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(workers::end_quit(), 1u);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                "velmora-keys: 1 thread still running, let go at quit"),
+            std::string::npos);
+  // What the lost message would have done.
+  EXPECT_TRUE(sim->PostThreadMessageW(thread, win32::WM_QUIT, 0, 0));
 }
 
 TEST_F(KeysTest, HookThatCannotBeInstalledFailsConstruction) {

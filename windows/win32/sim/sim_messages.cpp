@@ -88,7 +88,7 @@ BOOL SimDesktop::PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 BOOL SimDesktop::PostThreadMessageW(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
   std::lock_guard lock(state_->mutex);
-  state_->enter("PostThreadMessageW");
+  if (auto error = state_->enter("PostThreadMessageW")) return failed<BOOL>(*error);
   if (state_->queues.count(thread) == 0) return failed<BOOL>(ERROR_INVALID_THREAD_ID);
   MSG m;
   m.message = msg;
