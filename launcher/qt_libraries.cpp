@@ -63,7 +63,7 @@ bool is_folder(const fs::path& path) {
 }
 
 void check_package(const fs::path& root, const Package& package, const std::string& library) {
-  if (!is_file(root / package.folder / package.marker))
+  if (!is_file(root / platform::to_path(package.folder) / platform::to_path(package.marker)))
     throw ValueError(std::string("교체 라이브러리 폴더에 ") + SUPPORT.folder + " 폴더와 " +
                      QT.folder + " 폴더가 모두 있는지 확인하세요.");
   if (library_loader::is_loaded(library))
@@ -114,8 +114,8 @@ void use_replacement(const std::string& directory) {
   check_package(root, SUPPORT, SUPPORT_RUNTIME);
   check_package(root, QT, FIVE.front());
 
-  fs::path support = root / SUPPORT.folder;
-  fs::path qt = root / QT.folder;
+  fs::path support = root / platform::to_path(SUPPORT.folder);
+  fs::path qt = root / platform::to_path(QT.folder);
   std::vector<fs::path> order;
   for (const std::string& name : FIVE) {
     order.push_back(qt / platform::to_path(name));

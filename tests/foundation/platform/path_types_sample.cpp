@@ -14,8 +14,14 @@ std::string path_text(const fs::path& path);
 void use(const fs::path& path);
 bool exists_as(const std::string& name, const fs::path& path);
 
+struct Package {
+  const char* folder;
+};
+
 fs::path samples(const std::string& name, std::string_view view, const char* text,
-                 const fs::path& folder, const fs::path* pointer, char buffer[16]) {
+                 const fs::path& folder, const fs::path* pointer, char buffer[16],
+                 const char* const fixed, const Package& package) {
+  char local[8] = "x";
   use(folder / name);                // flagged
   fs::path b(name);                  // flagged
   fs::path c = name;                 // flagged
@@ -29,6 +35,9 @@ fs::path samples(const std::string& name, std::string_view view, const char* tex
   use(fs::path(std::string(view)));          // flagged
   use(fs::path(text));                       // flagged
   use(folder / buffer);                      // flagged
+  use(fs::path(local));                      // flagged
+  use(folder / fixed);                       // flagged
+  use(folder / package.folder);              // flagged
   g = view;                                  // flagged
   g /= name;                                 // flagged
   g.append(text);                            // flagged
