@@ -8,6 +8,13 @@
 ; "|", and control characters.
 !define RECORD_REFUSED_CHARS '/:*?"<>|${U+1}${U+2}${U+3}${U+4}${U+5}${U+6}${U+7}${U+8}${U+9}${U+A}${U+B}${U+C}${U+D}${U+E}${U+F}${U+10}${U+11}${U+12}${U+13}${U+14}${U+15}${U+16}${U+17}${U+18}${U+19}${U+1A}${U+1B}${U+1C}${U+1D}${U+1E}${U+1F}${U+7F}'
 
+; Where each installation keeps how many folders above it the first install
+; made (a DWORD named by the installation folder): not in the record, which
+; anyone who can write the folder can change, and not in the uninstall key,
+; which the last installation alone owns.
+!define FOLDERS_KEY "Software\Velmora\Installations"
+Var Above ; how many folder lines above $INSTDIR ("D ..", "D ..\..", ...) are used
+
 ; Inside RecordLine: $R1 stays 0 when $R4 holds the string ${part}.
 !macro REFUSE_PART part
   StrCpy $R6 "${part}"
@@ -21,7 +28,8 @@
 ;   1  "F name" or "D name" with a plain relative name: parts joined by "\",
 ;      none empty, "." or "..", no character of RECORD_REFUSED_CHARS, and
 ;      its full path below $INSTDIR;
-;   2  a folder this install made for $INSTDIR: "D .", "D ..", "D ..\..", ...;
+;   2  a folder this install made for $INSTDIR: "D .", or "D ..", "D ..\..",
+;      ... no more folders up than $Above;
 ;   0  anything else: the line is not used and what it names is left alone.
 ; Uses $R2 to $R8.
 !macro RECORD_LINE un
@@ -35,15 +43,19 @@ Function ${un}RecordLine
       Return
     ${EndIf}
     StrCpy $R4 "\$R3"
+    StrCpy $R7 0
     ${Do}
       StrCpy $R5 $R4 3
       ${If} $R5 S!= "\.."
         ${Break}
       ${EndIf}
       StrCpy $R4 $R4 "" 3
+      IntOp $R7 $R7 + 1
     ${LoopUntil} $R4 == ""
     ${If} $R4 == ""
-      StrCpy $R1 2
+      ${If} $R7 <= $Above
+        StrCpy $R1 2
+      ${EndIf}
       Return
     ${EndIf}
   ${ElseIf} $R2 S!= "F "
@@ -84,10 +96,82 @@ FunctionEnd
 !insertmacro RECORD_LINE ""
 !insertmacro RECORD_LINE "un."
 
-; $R0 a record line of kind 1: $R1 1 when its path passes through a link, a
-; junction or any other reparse point below the installation folder (or is
-; one, for a folder), or when a folder on its way is gone; then it is left
-; alone.
+; $R6 a path: $R7 1 when it is a link or a junction (a reparse point whose
+; tag is a name surrogate, or whose tag cannot be read), 0 when it is a file
+; or folder (another reparse point, such as a synced folder's placeholder,
+; is the file or folder it stands for), -1 when it is not there.
+!macro LINK_KIND un
+Function ${un}LinkKind
+  Push $R8
+  Push $R9
+  System::Call "kernel32::GetFileAttributesW(w R6) i .R7"
+  IntOp $R8 $R7 & 0x400
+  ${If} $R7 != -1
+  ${AndIf} $R8 != 0
+    StrCpy $R7 1
+    ; WIN32_FIND_DATAW: its tenth DWORD, dwReserved0, is the reparse tag.
+    System::Alloc 592
+    Pop $R8
+    System::Call "kernel32::FindFirstFileW(w R6, p R8) p .R9"
+    ${If} $R9 != -1
+      System::Call "kernel32::FindClose(p R9)"
+      System::Call "*$R8(i, i, i, i, i, i, i, i, i, i .R9)"
+      ; A tag that reads 0 (Wine's, for a link the host made) stays a link.
+      ${If} $R9 != 0
+        IntOp $R9 $R9 & 0x20000000
+        ${If} $R9 == 0
+          StrCpy $R7 0
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    System::Free $R8
+  ${ElseIf} $R7 != -1
+    StrCpy $R7 0
+  ${EndIf}
+  Pop $R9
+  Pop $R8
+FunctionEnd
+!macroend
+!insertmacro LINK_KIND ""
+!insertmacro LINK_KIND "un."
+
+; $R0 a record line of kind 2: $R1 1 when the folder it names is a link or a
+; junction, or is gone; then it is left alone. Uses $R6 to $R8.
+!macro MADE_FOLDER_IS_LINK un
+Function ${un}MadeFolderIsLink
+  StrCpy $R6 $R0 "" 2
+  StrCpy $R6 "$INSTDIR\$R6"
+  System::Call "kernel32::GetFullPathNameW(w R6, i ${NSIS_MAX_STRLEN}, w .R7, p 0) i .R8"
+  StrCpy $R1 1
+  ${If} $R8 > 0
+  ${AndIf} $R8 < ${NSIS_MAX_STRLEN}
+    StrCpy $R6 $R7
+    Call ${un}LinkKind
+    ${If} $R7 == 0
+      StrCpy $R1 0
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro MADE_FOLDER_IS_LINK ""
+!insertmacro MADE_FOLDER_IS_LINK "un."
+
+; $Above as kept for $INSTDIR; 0 when none was kept (an installation made
+; before it was, or one this key does not know).
+!macro READ_ABOVE un
+Function ${un}ReadAbove
+  ClearErrors
+  ReadRegDWORD $Above HKCU "${FOLDERS_KEY}" "$INSTDIR"
+  IntOp $Above $Above + 0
+  ClearErrors
+FunctionEnd
+!macroend
+!insertmacro READ_ABOVE ""
+!insertmacro READ_ABOVE "un."
+
+; $R0 a record line of kind 1: $R1 1 when its path passes through a link or
+; a junction below the installation folder (or is one, for a folder), or
+; when a folder on its way is gone; then it is left alone.
 !macro THROUGH_LINK un
 Function ${un}ThroughLink
   StrCpy $R2 $R0 1
@@ -105,10 +189,8 @@ Function ${un}ThroughLink
     ${If} $R6 == "\"
       StrCpy $R6 $R3 $R5
       StrCpy $R6 "$INSTDIR\$R6"
-      System::Call "kernel32::GetFileAttributesW(w R6) i .R7"
-      IntOp $R8 $R7 & 0x400
-      ${If} $R7 == -1
-      ${OrIf} $R8 != 0
+      Call ${un}LinkKind
+      ${If} $R7 != 0
         StrCpy $R1 1
         ${Break}
       ${EndIf}

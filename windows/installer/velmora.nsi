@@ -23,7 +23,9 @@
 ; Every file and folder it writes is recorded in uninstall-files.txt
 ; (UTF-16LE lines: the header "# Velmora uninstall record 1", then "F name"
 ; and "D folder", relative to the installation folder, folders deepest
-; first, then the folders above it that it made as "D .", "D ..", ...). A
+; first, then the folders it made for the installation folder as "D .",
+; "D ..", ...; how many of those lie above it is kept per installation
+; folder in HKCU\Software\Velmora\Installations, and no more are used). A
 ; folder holding files is an earlier installation only by that header (or,
 ; for an installation older than the header, by Velmora.exe and
 ; uninstall.exe). An update removes what the earlier release recorded and
@@ -525,6 +527,15 @@ Section "Velmora"
   ${AndIfNot} ${FileExists} "$INSTDIR\${RECORD}"
     StrCpy $Earlier 1
   ${EndIf}
+  ; The folders above $INSTDIR that are this installation's: an update keeps
+  ; what the first install made, a new installation counts its own.
+  ${If} ${FileExists} "$INSTDIR\${RECORD}"
+    Call ReadAbove
+  ${ElseIf} $Created > 1
+    IntOp $Above $Created - 1
+  ${Else}
+    StrCpy $Above 0
+  ${EndIf}
   CreateDirectory "$INSTDIR"
   Call WriteFullRecord
   !insertmacro VELMORA_INSTALL_FILES
@@ -532,6 +543,7 @@ Section "Velmora"
   Call PruneRecord
 
   SetRegView 64
+  WriteRegDWORD HKCU "${FOLDERS_KEY}" "$INSTDIR" $Above
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Velmora"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Velmora"
@@ -575,9 +587,11 @@ Function un.RemoveRecorded
     ${EndIf}
     ${If} $R1 == 1
       Call un.ThroughLink
-      ${If} $R1 == 1
-        ${Continue}
-      ${EndIf}
+    ${Else}
+      Call un.MadeFolderIsLink
+    ${EndIf}
+    ${If} $R1 == 1
+      ${Continue}
     ${EndIf}
     StrCpy $R0 $0 "" 2
     ${If} $3 == "F"
@@ -595,6 +609,7 @@ Section "Uninstall"
   SetRegView 64
   ; Not inside the folder it removes.
   SetOutPath "$TEMP"
+  Call un.ReadAbove
   Delete "$SMPROGRAMS\Velmora.lnk"
   ${If} ${FileExists} "$INSTDIR\${RECORD}"
     InitPluginsDir
@@ -617,4 +632,7 @@ Section "Uninstall"
     RMDir "$INSTDIR"
   ${EndIf}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegValue HKCU "${FOLDERS_KEY}" "$INSTDIR"
+  DeleteRegKey /ifempty HKCU "${FOLDERS_KEY}"
+  DeleteRegKey /ifempty HKCU "Software\Velmora"
 SectionEnd

@@ -14,6 +14,8 @@ work="$2"
 : "${WINEPREFIX:?installer_test.sh needs WINEPREFIX}"
 c="$WINEPREFIX/drive_c"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E0C91B2-3F47-4A8D-B6E1-0D29C7A4F813}_is1'
+# How many folders above each installation it made.
+folders_key='HKCU\Software\Velmora\Installations'
 # Wine's own programs are named by their full path: "wine reg" goes through
 # start.exe, whose ShellExecuteEx now and then fails on a loaded machine.
 reg='C:\windows\system32\reg.exe'
@@ -88,10 +90,14 @@ tampered_lines=(
   'F ../../victim.txt' 'F assets/../../../victim.txt' 'F C:\victim.txt' 'F \victim.txt'
   'F .\..\..\victim.txt' 'F assets\sub\..\..\..\..\victim.txt' 'F assets\\..\..\..\victim.txt'
   'F ..\..\Docs\<' 'D ..\..\Empty' 'D ..\..\Docs' 'F' 'X ..\..\victim.txt')
-tamper() {
-  iconv -f UTF-16LE -t UTF-8 "$1/uninstall-files.txt" >"$work/record.txt"
-  printf '%s\r\n' "${tampered_lines[@]}" >>"$work/record.txt"
-  iconv -f UTF-8 -t UTF-16LE "$work/record.txt" >"$1/uninstall-files.txt"
+tamper() { add_lines "$1" "${tampered_lines[@]}"; }
+# add_lines FOLDER LINE...: these lines added to FOLDER's record.
+add_lines() {
+  local folder="$1"
+  shift
+  iconv -f UTF-16LE -t UTF-8 "$folder/uninstall-files.txt" >"$work/record.txt"
+  printf '%s\r\n' "$@" >>"$work/record.txt"
+  iconv -f UTF-8 -t UTF-16LE "$work/record.txt" >"$folder/uninstall-files.txt"
 }
 # The files outside every installation that a tampered record names.
 make_victims() {
@@ -134,8 +140,9 @@ for shell_folder in Desktop Documents; do
 done
 # What an earlier run left in the prefix.
 wine "$reg" delete "$key" /f >/dev/null 2>&1
+wine "$reg" delete "$folders_key" /f >/dev/null 2>&1
 rm -rf "$c/Work" "$c/약국 프로그램" "$c/Elsewhere" "$c/Earlier" "$c/Older" "$c/Foreign" "$c/Other" \
-  "$c/Tools" "$c/Docs" "$c/Empty" "$c/victim.txt"
+  "$c/Tools" "$c/Docs" "$c/Empty" "$c/victim.txt" "$c/Apps"
 
 # The user's own folder, which holds no Velmora.
 mkdir -p "$c/Work/photos"
@@ -267,6 +274,20 @@ uninstall 'C:\Work'
 expect_files "$c/Work" thesis.docx photos/a.jpg notes.txt assets/mine.txt assets/sub
 expect_files "$c/Elsewhere" deep.txt
 check_victims "the uninstall"
+
+# Folder lines added to the record for the folders above an installation,
+# which the user made: the uninstall leaves them, and what it kept of the
+# installation with them.
+rm -rf "$c/Apps" && mkdir -p "$c/Apps/Mine"
+install 1.0.7 'C:\Apps\Mine\Velmora' || fail "installing into C:\Apps\Mine\Velmora: exit $?"
+wine "$reg" query "$folders_key" /v 'C:\Apps\Mine\Velmora' >/dev/null 2>&1 ||
+  fail "the install kept nothing of the folders it made for C:\Apps\Mine\Velmora"
+add_lines "$c/Apps/Mine/Velmora" 'D ..' 'D ..\..' 'D ..\..\..'
+uninstall 'C:\Apps\Mine\Velmora'
+[ -d "$c/Apps/Mine" ] || fail "the uninstall removed C:\Apps\Mine, which the user made"
+[ ! -e "$c/Apps/Mine/Velmora" ] || fail "the uninstall left $(find "$c/Apps/Mine/Velmora")"
+wine "$reg" query "$folders_key" /v 'C:\Apps\Mine\Velmora' >/dev/null 2>&1 &&
+  fail "the uninstall left what it kept of C:\Apps\Mine\Velmora"
 
 # An installation by an installer that kept no record, with a file of the
 # user's beside it: the update takes the folder, the uninstall keeps the file.
