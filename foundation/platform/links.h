@@ -47,4 +47,9 @@ std::vector<TreeEntry> list_tree(const std::filesystem::path& root);
 // failure ec is set and what is left stays.
 std::uintmax_t remove_tree(const std::filesystem::path& path, std::error_code& ec);
 
+// Test seam: called with each entry remove_tree holds, before it looks at
+// what the entry is (a test tries to swap the entry meanwhile). Windows
+// holds each entry; POSIX never calls it. nullptr ends it.
+void set_remove_tree_held_for_testing(void (*held)(const std::filesystem::path& path));
+
 }  // namespace velmora::platform

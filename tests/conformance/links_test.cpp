@@ -136,5 +136,39 @@ TEST_F(LinkTest, OtherReparsePointsAreTheFilesTheyStandFor) {
   EXPECT_EQ(platform::link_status(holder, ec).type(), fs::file_type::not_found);
 }
 
+// While a folder is being removed no link or junction can take its name:
+// it is held from before it is looked at until it is gone, so it cannot be
+// renamed away for one to be put in its place.
+struct Swap {
+  static inline fs::path folder, aside;
+  static inline std::error_code refused;
+  static inline int tries = 0;
+  static void attempt(const fs::path& held) {
+    if (held != folder) return;
+    ++tries;
+    fs::rename(folder, aside, refused);
+  }
+};
+
+TEST_F(LinkTest, AFolderBeingRemovedCannotBeSwappedMeanwhile) {
+  const fs::path tree = root_ / platform::to_path("지울 폴더");
+  Swap::folder = tree / "sub";
+  Swap::aside = root_ / "aside";
+  Swap::refused.clear();
+  Swap::tries = 0;
+  fs::create_directories(Swap::folder);
+  write(Swap::folder / "a.txt", "gone");
+  platform::set_remove_tree_held_for_testing(Swap::attempt);
+  std::error_code ec;
+  const std::uintmax_t removed = platform::remove_tree(tree, ec);
+  platform::set_remove_tree_held_for_testing(nullptr);
+  if (Swap::tries == 0) GTEST_SKIP() << backend().name() << " removes a tree without holding it";
+  EXPECT_TRUE(Swap::refused) << "the held folder was renamed";
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(removed, 3u);
+  EXPECT_EQ(platform::link_status(tree, ec).type(), fs::file_type::not_found);
+  EXPECT_EQ(platform::link_status(Swap::aside, ec).type(), fs::file_type::not_found);
+}
+
 }  // namespace
 }  // namespace conformance

@@ -51,4 +51,6 @@ std::uintmax_t remove_tree(const fs::path& path, std::error_code& ec) {
   return fs::remove_all(path, ec);
 }
 
+void set_remove_tree_held_for_testing(void (*)(const fs::path&)) {}
+
 }  // namespace velmora::platform

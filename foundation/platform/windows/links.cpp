@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -70,6 +71,8 @@ void walk(const fs::path& folder, std::vector<TreeEntry>& entries) {
     if (fs::is_directory(status)) walk(entry.path(), entries);
   }
 }
+
+std::atomic<void (*)(const fs::path&)> held_for_testing{nullptr};
 
 // The entry itself, held until it is gone: others may read and write it
 // but not rename or delete it, so no link or junction takes its name while
@@ -227,9 +230,14 @@ std::uintmax_t remove_tree(const fs::path& path, std::error_code& ec) {
     ec.clear();
     return 0;
   }
+  if (void (*held)(const fs::path&) = held_for_testing.load()) held(path);
   const std::uintmax_t removed = remove_held(handle, path, ec);
   CloseHandle(handle);
   return removed;
+}
+
+void set_remove_tree_held_for_testing(void (*held)(const fs::path&)) {
+  held_for_testing = held;
 }
 
 }  // namespace velmora::platform
