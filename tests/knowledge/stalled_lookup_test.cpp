@@ -10,7 +10,6 @@
 #include <string>
 
 #include "foundation/errors.h"
-#include "foundation/workers.h"
 #include "knowledge/knowledge_fallback.h"
 #include "knowledge/knowledge_transport.h"
 #include "tests/support/internet_settings.h"
@@ -57,22 +56,11 @@ TEST_F(StalledLookupTest, TheConnectEndsAtTheBudget) {
 }
 
 TEST_F(StalledLookupTest, AStopRequestIsJoinedWithinASecond) {
-  const int before = testing::stalled_lookups();
-  workers::Group group("test-knowledge", 1s);
-  // Held by the thread, in case it is let go.
+  // Held by the call, in case it is let go.
   auto opener = std::make_shared<KeepAliveOpener>(origin_, nullptr);
-  auto failure = std::make_shared<std::string>();
-  group.start([opener, failure, url = origin_ + "/v1/terms"] {
-    try {
-      opener->open(post(url), 60.0);
-    } catch (const OsError& error) {
-      *failure = error.what();
-    }
-  });
-  ASSERT_TRUE(testing::wait_for_stalled_lookups(before + 1));
-  group.stop();
-  ASSERT_TRUE(group.join());
-  EXPECT_EQ(*failure, "stopped: the program is closing");
+  EXPECT_EQ(testing::failure_when_stopped(
+                [opener, url = origin_ + "/v1/terms"] { opener->open(post(url), 60.0); }),
+            "stopped: the program is closing");
 }
 
 TEST_F(StalledLookupTest, TheFallbackEndsAtTheBudgetWhileTheProxyIsLookedUp) {
@@ -87,20 +75,9 @@ TEST_F(StalledLookupTest, TheFallbackEndsAtTheBudgetWhileTheProxyIsLookedUp) {
 TEST_F(StalledLookupTest, TheFallbackIsJoinedWithinASecondOfAStopRequest) {
   ::setenv("https_proxy",
            (std::string("http://proxy.") + testing::STALLED_DOMAIN + ":8080").c_str(), 1);
-  const int before = testing::stalled_lookups();
-  workers::Group group("test-fallback", 1s);
-  auto failure = std::make_shared<std::string>();
-  group.start([failure] {
-    try {
-      CurlOpener().open(post("https://knowledge.test/v1/terms"), 60.0);
-    } catch (const OsError& error) {
-      *failure = error.what();
-    }
-  });
-  ASSERT_TRUE(testing::wait_for_stalled_lookups(before + 1));
-  group.stop();
-  ASSERT_TRUE(group.join());
-  EXPECT_EQ(*failure, "stopped: the program is closing");
+  EXPECT_EQ(testing::failure_when_stopped(
+                [] { CurlOpener().open(post("https://knowledge.test/v1/terms"), 60.0); }),
+            "stopped: the program is closing");
 }
 
 }  // namespace

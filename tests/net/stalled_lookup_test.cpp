@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include "foundation/errors.h"
-#include "foundation/workers.h"
 #include "net/http_get.h"
 #include "tests/support/internet_settings.h"
 #include "tests/support/stalled_lookup.h"
@@ -44,21 +42,8 @@ TEST_F(StalledLookupTest, AGetEndsAtItsDeadline) {
 }
 
 TEST_F(StalledLookupTest, AStopRequestIsJoinedWithinASecond) {
-  const int before = testing::stalled_lookups();
-  workers::Group group("test-get", 1s);
-  // Held by the thread too, in case it is let go.
-  auto failure = std::make_shared<std::string>();
-  group.start([failure] {
-    try {
-      http_get::get(request(60s), 100);
-    } catch (const OsError& error) {
-      *failure = error.what();
-    }
-  });
-  ASSERT_TRUE(testing::wait_for_stalled_lookups(before + 1));
-  group.stop();
-  ASSERT_TRUE(group.join());
-  EXPECT_EQ(*failure, "stopped: the program is closing");
+  EXPECT_EQ(testing::failure_when_stopped([] { http_get::get(request(60s), 100); }),
+            "stopped: the program is closing");
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+
+#include "foundation/errors.h"
+#include "foundation/workers.h"
 
 namespace velmora::testing {
 
@@ -30,6 +34,23 @@ bool wait_for_stalled_lookups(int count) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+std::string failure_when_stopped(std::function<void()> call) {
+  const int before = stalled_lookups();
+  workers::Group group("test-stalled", std::chrono::seconds(1));
+  auto failure = std::make_shared<std::string>();
+  group.start([failure, call = std::move(call)] {
+    try {
+      call();
+    } catch (const OsError& error) {
+      *failure = error.what();
+    }
+  });
+  if (!wait_for_stalled_lookups(before + 1)) return "no lookup stalled";
+  group.stop();
+  if (!group.join()) return "not joined within a second of the stop request";
+  return *failure;
 }
 
 std::string stalled_lookup_missing() {

@@ -2,6 +2,7 @@
 // Name lookups that never answer: test programs run with the stall shim
 // preloaded (LD_PRELOAD, set by CTest), whose getaddrinfo stalls for 15 s on
 // every name under STALLED_DOMAIN and cannot be interrupted.
+#include <functional>
 #include <string>
 
 namespace velmora::testing {
@@ -16,5 +17,11 @@ std::string stalled_lookup_missing();
 // most 10 s) until that many have.
 int stalled_lookups();
 bool wait_for_stalled_lookups(int count);
+
+// Runs call on a worker group of its own and asks the group to stop once a
+// lookup stalls: the message of the OsError the call then threw (empty when
+// it threw none), or why it could not tell. The call holds its own state:
+// it is let go when the group does not end within a second.
+std::string failure_when_stopped(std::function<void()> call);
 
 }  // namespace velmora::testing
