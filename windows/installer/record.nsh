@@ -136,9 +136,9 @@ FunctionEnd
 !insertmacro LINK_KIND "un."
 
 ; $R0 a record line of kind 2: $R1 1 when the folder it names is a link or a
-; junction, or is gone; then it is left alone. Uses $R6 to $R8.
-!macro MADE_FOLDER_IS_LINK un
-Function ${un}MadeFolderIsLink
+; junction, or is gone; then it is left alone. Uses $R6 to $R8. Only the
+; uninstaller removes those folders.
+Function un.MadeFolderIsLink
   StrCpy $R6 $R0 "" 2
   StrCpy $R6 "$INSTDIR\$R6"
   System::Call "kernel32::GetFullPathNameW(w R6, i ${NSIS_MAX_STRLEN}, w .R7, p 0) i .R8"
@@ -146,15 +146,12 @@ Function ${un}MadeFolderIsLink
   ${If} $R8 > 0
   ${AndIf} $R8 < ${NSIS_MAX_STRLEN}
     StrCpy $R6 $R7
-    Call ${un}LinkKind
+    Call un.LinkKind
     ${If} $R7 == 0
       StrCpy $R1 0
     ${EndIf}
   ${EndIf}
 FunctionEnd
-!macroend
-!insertmacro MADE_FOLDER_IS_LINK ""
-!insertmacro MADE_FOLDER_IS_LINK "un."
 
 ; $Above as kept for $INSTDIR; 0 when none was kept (an installation made
 ; before it was, or one this key does not know).
